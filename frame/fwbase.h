@@ -147,6 +147,20 @@ class AGENT_EXPORT IFWBase {
 
 }  // namespace fwbase
 
+// The install directory of the whole process. The host sets it once, before
+// it loads any plug-in; from then on every copy of the utility library in the
+// process (each plug-in has its own) answers it from get_zelmor_path(), so
+// all paths derived from the install directory agree with the host's. They
+// are plain C functions so that code which may run without the framework
+// (the join tool) can look them up by name instead of linking them.
+extern "C" {
+// The directory set, or null when none has been.
+AGENT_EXPORT const char* fwbase_install_dir();
+// Sets it: true the first time with a non-empty path, false after that (the
+// first value stays) or for an empty or null one.
+AGENT_EXPORT bool fwbase_set_install_dir(const char* dir);
+}
+
 // Failure location: object, function signature, source file, line, build
 // date and time. The caller frees the text.
 #define FW_LOCATION(obj)                                                          \

@@ -23,6 +23,9 @@ int main(int argc, char** argv) {
       break;
   }
   if (options.has_log_mask()) fwbase::IRunLog::ms_type_sign = options.log_mask();
+  // Whatever the plug-ins and libraries derive from the install directory
+  // lies under this one, also where the machine names another.
+  fwbase_set_install_dir(options.install_dir().c_str());
   if (::chdir(options.install_dir().c_str()) != 0) {
     std::fprintf(stderr, "agent_host: cannot enter the install directory %s: %s\n",
                  options.install_dir().c_str(), std::strerror(errno));

@@ -8,7 +8,9 @@
 #include <memory>
 #include <new>
 
+#include "frame/fwbase.h"
 #include "ip_blacklist/CIfaceRealize_IIpBlackListManager.h"
+#include "ip_blacklist/CUndoLog.h"
 #include "utility/CUnixHelper.h"
 
 namespace rpc {
@@ -106,8 +108,13 @@ ec::EC IIpBlackListManager::stop_ip_persis_blacklist(ICommand*) {
   return run_simple(&IIpRuleSet::stop_persis);
 }
 
+// The persistent part is cleared and saved first: when the emptied list
+// cannot be saved, it is put back and the temporary part is left alone.
 ec::EC IIpBlackListManager::clear_ip_blacklist(ICommand*) {
-  return run_simple(&IIpRuleSet::clear_all);
+  WriteGuard guard(lock);
+  IIpRuleSet* set = rules();
+  ec::EC result = clear_persistent_locked(set);
+  return result == ec::kBlOk ? simple_result(set->clear_all()) : result;
 }
 
 ec::EC IIpBlackListManager::clear_ip_temp_blacklist(ICommand*) {
@@ -115,11 +122,21 @@ ec::EC IIpBlackListManager::clear_ip_temp_blacklist(ICommand*) {
 }
 
 ec::EC IIpBlackListManager::clear_ip_persis_blacklist(ICommand*) {
-  ec::EC result = run_simple(&IIpRuleSet::clear_persis);
-  if (result != ec::kBlOk) return result;
   WriteGuard guard(lock);
-  save_rules();
-  return ec::kBlOk;
+  return clear_persistent_locked(rules());
+}
+
+ec::EC IIpBlackListManager::clear_persistent_locked(IIpRuleSet* set) {
+  if (set == nullptr) return ec::kBlNotOpen;
+  CUndoLog undo(*set);
+  const int noted = undo.note_persistent_list();
+  if (noted != kStatusOk) {
+    if (noted != kStatusNotOpen) FW_LOG_FAILURE(this, "IP黑名单: 无法读取永久黑名单, 未清空");
+    return simple_result(noted);
+  }
+  ec::EC result = simple_result(set->clear_persis());
+  if (result != ec::kBlOk) return result;
+  return save_or_undo(set, undo) ? ec::kBlOk : ec::kBlRuleFailed;
 }
 
 // ---- adding and removing -----------------------------------------------------
@@ -132,28 +149,39 @@ void IIpBlackListManager::log_add(const IpScope& scope) {
   log.write_log(kAddLine, start, end, scope.time_out);
 }
 
-int IIpBlackListManager::add_one(const IpScope& scope) {
-  IIpRuleSet* set = rules();
-  return set != nullptr ? set->add_scope(&scope) : kStatusNotOpen;
-}
-
 ec::EC IIpBlackListManager::add_refused(int status) {
   if (status == kStatusNotOpen) return ec::kBlNotOpen;
   log.write_log("%s", kAddFailed);
   return ec::kBlAddFailed;
 }
 
-void IIpBlackListManager::save_rules() {
-  IIpRuleSet* set = rules();
-  if (set != nullptr) set->save_persis(rule_path.c_str());
+bool IIpBlackListManager::save_or_undo(IIpRuleSet* set, CUndoLog& undo) {
+  // No rule path (an install directory too long for one) means nowhere to
+  // keep a persistent change: it fails like a save that failed.
+  const int status = rule_path.empty() ? ipfilter::kIpfBadArgument
+                                       : set->save_persis(rule_path.c_str());
+  if (status == kStatusOk) return true;
+  const int refused = undo.undo();
+  char* text = fwbase::IRunLog::FormatStr(
+      "IP黑名单: 规则文件未能保存(状态 %d): %s; 本次修改已撤销%s", status,
+      rule_path.empty() ? "(无规则文件路径)" : rule_path.c_str(),
+      refused > 0 ? ", 但有部分条目无法恢复" : "");
+  FW_LOG_FAILURE(this, text);
+  std::free(text);
+  return false;
 }
 
 ec::EC IIpBlackListManager::add_ip_scope_into_blacklist(ICommand*, const IpScope& scope) {
   log_add(scope);
   WriteGuard guard(lock);
-  int status = add_one(scope);
+  IIpRuleSet* set = rules();
+  if (set == nullptr) return add_refused(kStatusNotOpen);
+  CUndoLog undo(*set);
+  const bool persistent = scope.time_out == 0;
+  if (persistent) undo.note(scope);
+  int status = set->add_scope(&scope);
   if (status != kStatusOk) return add_refused(status);
-  if (scope.time_out == 0 && !rule_path.empty()) save_rules();
+  if (persistent && !save_or_undo(set, undo)) return ec::kBlRuleFailed;
   return ec::kBlOk;
 }
 
@@ -161,32 +189,45 @@ ec::EC IIpBlackListManager::add_ip_scope_into_blacklist2(ICommand*,
                                                          const std::vector<IpScope>& scopes) {
   if (scopes.empty()) return ec::kBlOk;
   WriteGuard guard(lock);
+  IIpRuleSet* set = rules();
+  if (set == nullptr) {
+    log_add(scopes.front());
+    return add_refused(kStatusNotOpen);
+  }
+  CUndoLog undo(*set);
   ec::EC result = ec::kBlOk;
   bool persistent_added = false;
   for (const IpScope& scope : scopes) {
     log_add(scope);
-    int status = add_one(scope);
+    if (scope.time_out == 0) undo.note(scope);
+    int status = set->add_scope(&scope);
     if (status != kStatusOk) {
       result = add_refused(status);
       break;
     }
     if (scope.time_out == 0) persistent_added = true;
   }
-  if (persistent_added && !rule_path.empty()) save_rules();
+  // The persistent ranges of the batch stand or fall together with the save;
+  // temporary ones need no file and stay.
+  if (persistent_added && !save_or_undo(set, undo)) return ec::kBlRuleFailed;
   return result;
 }
 
 ec::EC IIpBlackListManager::del_ip_scope_into_blacklist(ICommand*, const IpScope& scope) {
+  // Under the lock: the entry looked up must be the one removed, and the
+  // save or undo must follow before anyone else changes it.
+  WriteGuard guard(lock);
   IIpRuleSet* set = rules();
-  int status = set != nullptr ? set->del_scope(&scope) : kStatusNotOpen;
+  if (set == nullptr) return ec::kBlNotOpen;
+  CUndoLog undo(*set);
+  IpScope before = scope;
+  const bool present = undo.note(scope, &before);
+  int status = set->del_scope(&scope);
   if (status != kStatusOk) return simple_result(status);
   // The filter matches the range by its start and end only, so the entry
-  // removed may have been persistent whatever time-out the caller gave:
-  // the rule file is rewritten after every removal.
-  if (!rule_path.empty()) {
-    WriteGuard guard(lock);
-    save_rules();
-  }
+  // removed may be persistent whatever time-out the caller gave: it is the
+  // entry's own kind that decides whether the rule file changes.
+  if (present && before.time_out == 0 && !save_or_undo(set, undo)) return ec::kBlRuleFailed;
   return ec::kBlOk;
 }
 

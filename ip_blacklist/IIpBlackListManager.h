@@ -5,10 +5,16 @@
 //
 // Thread safety: every method may be called from the RPC threads and the
 // intake thread at once, between init() and release(). `lock` (write side
-// only) serializes each add_scope with the rule-file save that follows it
-// and the saves after a delete or a clear of the persistent list; the other
+// only) serializes every change of the persistent list with the rule-file
+// save that follows it (adds, deletes and clears), so that a change whose
+// save fails can be undone before anyone else changes the list. The other
 // filter operations rely on the filter module's own safety. Before init()
 // and after release() every operation answers ec::kBlNotOpen.
+//
+// A persistent change is acknowledged only once the rule file holds it:
+// when the save fails, the change is undone (the filter and its kernel
+// sets as they were before the call), the run log says why, and the call
+// answers ec::kBlRuleFailed. Temporary entries need no save.
 //
 // Results are the ec::kBl... codes of ip_blacklist/BlacklistCodes.h.
 #ifndef IP_BLACKLIST_IIPBLACKLISTMANAGER_H_
@@ -30,6 +36,7 @@
 namespace rpc {
 
 class CIfaceRealize_IIpBlackListManager;
+class CUndoLog;
 
 class IIpBlackListManager {
  public:
@@ -57,16 +64,18 @@ class IIpBlackListManager {
   // the rule file. kBlAddFailed (logged) when the filter refuses it.
   ec::EC add_ip_scope_into_blacklist(ICommand* command, const IpScope& scope);
   // Adds in order, stopping at the first refusal; ranges added before it
-  // stay. The rule file is saved once if a persistent range was added.
+  // stay. The rule file is saved once if a persistent range was added; when
+  // that fails, the batch's persistent ranges are taken back.
   ec::EC add_ip_scope_into_blacklist2(ICommand* command, const std::vector<IpScope>& scopes);
-  // Removes the range with the same start and end and saves the rule file.
+  // Removes the range with the same start and end; the rule file is saved
+  // when the entry removed was persistent.
   ec::EC del_ip_scope_into_blacklist(ICommand* command, const IpScope& scope);
   ec::EC start_ip_persis_blacklist(ICommand* command);
   ec::EC stop_ip_persis_blacklist(ICommand* command);
+  // Clears both lists; the emptied persistent list is saved first.
   ec::EC clear_ip_blacklist(ICommand* command);
   ec::EC clear_ip_temp_blacklist(ICommand* command);
-  // Clears the persistent list and saves the rule file (even with an empty
-  // rule path, whose save the module refuses).
+  // Clears the persistent list and saves the rule file.
   ec::EC clear_ip_persis_blacklist(ICommand* command);
   // The lists. Every kReplyBatch entries go out at once as an intermediate
   // reply through the realization; the rest stays in `out` for the final
@@ -97,12 +106,15 @@ class IIpBlackListManager {
   IIpRuleSet* rules() const;
   ec::EC run_simple(SimpleOp op);
   ec::EC run_query(QueryOp op, SendBatch send, ICommand* command, std::vector<IpScope>& out);
-  // add_scope's status; 55 when the module is not open. Call under `lock`.
-  int add_one(const IpScope& scope);
   // The result of a refused add (status not 0); logs other refusals than 55.
   ec::EC add_refused(int status);
   void log_add(const IpScope& scope);
-  void save_rules();
+  // Saves the rule file after a persistent change of `set`, or, when that
+  // fails, undoes the change and logs why. Call under `lock`.
+  bool save_or_undo(IIpRuleSet* set, CUndoLog& undo);
+  // Clears the persistent list and saves it; put back when the save fails.
+  // Call under `lock`.
+  ec::EC clear_persistent_locked(IIpRuleSet* set);
 
   std::string install_dir_;  // empty: ask the machine
   bool intake_enabled_ = true;

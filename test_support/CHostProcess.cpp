@@ -29,6 +29,7 @@ const char kSocketInInstall[] = "/tmp/agent.sock";
 const int kReapPollMs = 5;
 const char kVersionControl[] = "/var/log/version_control";
 const char kVarLog[] = "/var/log";
+const char kUsrLocal[] = "/usr/local";
 const char kVersionFileName[] = "/version_control";
 const int kNamespaceFlags = CLONE_NEWNS | CLONE_NEWNET | CLONE_NEWIPC;
 
@@ -103,13 +104,28 @@ void bring_loopback_up() {
   ::close(fd);
 }
 
+// Hides /var/log/version_control and the default install directory.
+void hide_install_dir_names() {
+  if (::mount("tmpfs", kVarLog, "tmpfs", 0, "mode=0755,size=1m") != 0) {
+    child_fail("mounting a tmpfs over /var/log");
+  }
+  if (::mount("tmpfs", kUsrLocal, "tmpfs", 0, "mode=0755,size=1m") != 0) {
+    child_fail("mounting a tmpfs over /usr/local");
+  }
+}
+
+// `version_file` null: no version_control at all.
 void enter_private_namespaces(const char* version_file, const char* content,
                               std::size_t length) {
   if (::unshare(kNamespaceFlags) != 0) child_fail("unshare of mount, network and IPC");
   if (::mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) {
     child_fail("making the mounts private");
   }
-  redirect_version_control(version_file, content, length);
+  if (version_file != nullptr) {
+    redirect_version_control(version_file, content, length);
+  } else {
+    hide_install_dir_names();
+  }
   bring_loopback_up();
 }
 
@@ -172,7 +188,7 @@ bool CHostProcess::spawn(const std::string& program, const std::vector<std::stri
     return false;
   }
   std::string version_line = private_install_dir_ + "\n";
-  if (!private_install_dir_.empty() && !write_version_file(version_line)) {
+  if (private_namespaces_ && name_install_dir_ && !write_version_file(version_line)) {
     ::close(out[0]);
     ::close(out[1]);
     ::close(log_fd);
@@ -182,8 +198,9 @@ bool CHostProcess::spawn(const std::string& program, const std::vector<std::stri
   if (pid_ == 0) {
     ::dup2(out[1], STDOUT_FILENO);
     ::dup2(log_fd, STDERR_FILENO);
-    if (!private_install_dir_.empty()) {
-      enter_private_namespaces(version_file_.c_str(), version_line.data(), version_line.size());
+    if (private_namespaces_) {
+      enter_private_namespaces(name_install_dir_ ? version_file_.c_str() : nullptr,
+                               version_line.data(), version_line.size());
     }
     ::execv(program.c_str(), argv.data());
     ::_exit(127);
@@ -227,8 +244,17 @@ bool CHostProcess::await_serving_line(int timeout_ms) {
 }
 
 void CHostProcess::use_private_namespaces(const std::string& install_dir) {
+  private_namespaces_ = true;
   private_install_dir_ = install_dir;
   version_file_ = install_dir + kVersionFileName;
+  name_install_dir_ = true;
+}
+
+void CHostProcess::use_private_namespaces_unnamed() {
+  private_namespaces_ = true;
+  private_install_dir_.clear();
+  version_file_.clear();
+  name_install_dir_ = false;
 }
 
 bool CHostProcess::write_version_file(const std::string& line) {

@@ -51,6 +51,11 @@ class CHostProcess {
   // device is up. A child that cannot enter them writes why to the log and
   // ends with status kNamespaceFailure.
   void use_private_namespaces(const std::string& install_dir);
+  // The same namespaces for a machine that names no install directory: an
+  // empty tmpfs over /var/log (no version_control at all) and another over
+  // /usr/local, so that whatever would reach the default install directory
+  // lands in a throwaway file system instead.
+  void use_private_namespaces_unnamed();
   // Whether this process may make those namespaces; false with `why`.
   static bool namespaces_available(std::string& why);
   // "/proc/<pid>/ns/ipc" of the running child: where to send messages meant
@@ -88,8 +93,10 @@ class CHostProcess {
   bool reaped(bool block);
 
   std::string log_path_;
-  std::string private_install_dir_;  // empty: the child shares our namespaces
+  bool private_namespaces_ = false;  // false: the child shares our namespaces
+  std::string private_install_dir_;  // what its version_control names
   std::string version_file_;         // its /var/log/version_control
+  bool name_install_dir_ = true;     // false: the child has no version_control
   pid_t pid_ = -1;
   int stdout_fd_ = -1;
   int exit_status_ = -1;

@@ -1,5 +1,6 @@
 #include "utility/CUnixHelper.h"
 
+#include <dlfcn.h>
 #include <errno.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -18,6 +19,9 @@ namespace {
 
 const char kVersionFile[] = "/var/log/version_control";
 const char kDefaultInstallDir[] = "/usr/local/zelmor_agent";
+// The framework's record of the process's install directory (frame/fwbase.h),
+// looked up by name: this library is also linked where no framework is.
+const char kProcessInstallDir[] = "fwbase_install_dir";
 const std::size_t kVersionLineBuffer = 1023;  // fgets keeps at most 1022 bytes
 const std::size_t kCopyChunk = 1024;
 
@@ -74,7 +78,13 @@ void protect_quoted_blanks(char* line) {
 
 }  // namespace
 
-std::string CUnixHelper::get_zelmor_path() { return get_zelmor_path_from(kVersionFile); }
+std::string CUnixHelper::get_zelmor_path() {
+  typedef const char* (*InstallDirFunction)();
+  void* symbol = ::dlsym(RTLD_DEFAULT, kProcessInstallDir);
+  const char* dir = symbol != nullptr ? reinterpret_cast<InstallDirFunction>(symbol)() : nullptr;
+  if (dir != nullptr) return dir;
+  return get_zelmor_path_from(kVersionFile);
+}
 
 std::string CUnixHelper::get_zelmor_path_from(const std::string& version_file) {
   std::FILE* file = std::fopen(version_file.c_str(), "re");

@@ -21,8 +21,10 @@ class CUnixHelper {
 
   CUnixHelper() = delete;
 
-  // The install directory named by the first line of "/var/log/version_control",
-  // or "/usr/local/zelmor_agent" when that file cannot be opened.
+  // The install directory of the process when the host has set one (see
+  // fwbase_install_dir); otherwise the one named by the first line of
+  // "/var/log/version_control", or "/usr/local/zelmor_agent" when that file
+  // cannot be opened.
   static std::string get_zelmor_path();
   // The same, read from `version_file`: its first line (at most 1022 bytes)
   // without one trailing line feed and nothing else trimmed; an empty file

@@ -18,7 +18,8 @@ FakeIpFilter& fake_filter() {
 
 void FakeIpFilter::reset() {
   std::lock_guard<std::mutex> guard(mutex_);
-  init_status_ = open_status_ = status_ = del_status_ = 0;
+  init_status_ = open_status_ = status_ = del_status_ = save_status_ = 0;
+  entries_.clear();
   add_script_.clear();
   for (auto& list : lists_) list.clear();
   grow_ = 0;
@@ -52,6 +53,19 @@ void FakeIpFilter::script_adds(std::deque<int> statuses) {
 void FakeIpFilter::set_del_status(int status) {
   std::lock_guard<std::mutex> guard(mutex_);
   del_status_ = status;
+}
+
+void FakeIpFilter::set_save_status(int status) {
+  std::lock_guard<std::mutex> guard(mutex_);
+  save_status_ = status;
+}
+
+std::vector<rpc::IpScope> FakeIpFilter::entries() const {
+  std::lock_guard<std::mutex> guard(mutex_);
+  std::vector<rpc::IpScope> out;
+  for (const auto& entry : entries_)
+    out.push_back(rpc::IpScope{entry.first.first, entry.first.second, entry.second});
+  return out;
 }
 
 void FakeIpFilter::set_list(ListKind kind, std::vector<rpc::IpScope> list) {
@@ -142,13 +156,37 @@ int FakeIpFilter::add_scope(const rpc::IpScope* scope) {
     status = add_script_.front();
     add_script_.pop_front();
   }
-  if (status == 0) added_.push_back(*scope);
+  if (status == 0) {
+    added_.push_back(*scope);
+    entries_[std::make_pair(scope->start_ip, scope->end_ip)] = scope->time_out;
+  }
   return status;
 }
 
-int FakeIpFilter::del_scope(const rpc::IpScope*) {
+int FakeIpFilter::del_scope(const rpc::IpScope* scope) {
   std::lock_guard<std::mutex> guard(mutex_);
+  if (del_status_ == 0) entries_.erase(std::make_pair(scope->start_ip, scope->end_ip));
   return del_status_;
+}
+
+int FakeIpFilter::find_scope(rpc::IpScope* scope) {
+  std::lock_guard<std::mutex> guard(mutex_);
+  if (status_ != 0) return status_;
+  auto found = entries_.find(std::make_pair(scope->start_ip, scope->end_ip));
+  if (found == entries_.end()) return 2;
+  scope->time_out = found->second;
+  return 0;
+}
+
+int FakeIpFilter::clear(ListKind kind) {
+  std::lock_guard<std::mutex> guard(mutex_);
+  if (status_ != 0) return status_;
+  for (auto it = entries_.begin(); it != entries_.end();) {
+    const bool persistent = it->second == 0;
+    const bool goes = kind == kAll || (kind == kPersis) == persistent;
+    it = goes ? entries_.erase(it) : std::next(it);
+  }
+  return 0;
 }
 
 int FakeIpFilter::save_persis(const char* path) {
@@ -156,7 +194,8 @@ int FakeIpFilter::save_persis(const char* path) {
   std::lock_guard<std::mutex> guard(mutex_);
   --inside_;
   saves_.push_back(path != nullptr ? path : "(null)");
-  return path != nullptr && *path != '\0' ? 0 : 2;
+  if (path == nullptr || *path == '\0') return 22;
+  return save_status_;
 }
 
 int FakeIpFilter::query(ListKind kind, void* buffer, unsigned int capacity, unsigned int& size) {

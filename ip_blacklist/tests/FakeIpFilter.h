@@ -5,8 +5,10 @@
 #define IP_BLACKLIST_TESTS_FAKEIPFILTER_H_
 
 #include <deque>
+#include <map>
 #include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/ipfilter/ISecModelIpFilter.h"
@@ -29,12 +31,17 @@ class FakeIpFilter : public ISecModelIpFilter, public IIpRuleSet {
   // the common status.
   void script_adds(std::deque<int> statuses);
   void set_del_status(int status);
+  // Answered by save_persis from now on (0: saves succeed).
+  void set_save_status(int status);
   void set_list(ListKind kind, std::vector<rpc::IpScope> list);
   // Appends `extra` entries to every list right after a query sized it.
   void grow_after_sizing(unsigned int extra);
 
   // ---- what happened ----
   std::vector<rpc::IpScope> added() const;
+  // What the filter holds after the adds, deletes and clears so far (the
+  // query lists are scripted apart, with set_list), in range order.
+  std::vector<rpc::IpScope> entries() const;
   std::vector<std::string> saves() const;
   int buffered_queries() const;
   int closes() const;
@@ -56,9 +63,9 @@ class FakeIpFilter : public ISecModelIpFilter, public IIpRuleSet {
   int del_scope(const rpc::IpScope* scope) override;
   int start_persis() override { return common(); }
   int stop_persis() override { return common(); }
-  int clear_all() override { return common(); }
-  int clear_temp() override { return common(); }
-  int clear_persis() override { return common(); }
+  int clear_all() override { return clear(kAll); }
+  int clear_temp() override { return clear(kTemp); }
+  int clear_persis() override { return clear(kPersis); }
   int query_all(void* buffer, unsigned int capacity, unsigned int& size) override {
     return query(kAll, buffer, capacity, size);
   }
@@ -69,9 +76,11 @@ class FakeIpFilter : public ISecModelIpFilter, public IIpRuleSet {
     return query(kPersis, buffer, capacity, size);
   }
   int save_persis(const char* path) override;
+  int find_scope(rpc::IpScope* scope) override;
 
  private:
   int common();
+  int clear(ListKind kind);
   int query(ListKind kind, void* buffer, unsigned int capacity, unsigned int& size);
   // Marks a critical call entered/left; notes overlaps.
   void enter();
@@ -82,6 +91,8 @@ class FakeIpFilter : public ISecModelIpFilter, public IIpRuleSet {
   int open_status_ = 0;
   int status_ = 0;
   int del_status_ = 0;
+  int save_status_ = 0;
+  std::map<std::pair<unsigned int, unsigned int>, unsigned int> entries_;  // -> time_out
   std::deque<int> add_script_;
   std::vector<rpc::IpScope> lists_[3];
   unsigned int grow_ = 0;

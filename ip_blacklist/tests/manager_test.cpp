@@ -11,6 +11,7 @@
 #include "ip_blacklist/IIpBlackListManager.h"
 #include "ip_blacklist/tests/BlacklistTest.h"
 #include "ip_blacklist/tests/FakeIpFilter.h"
+#include "test_support/RunLogCapture.h"
 
 namespace {
 
@@ -115,17 +116,98 @@ TEST_F(ManagerTest, BatchStopsAtTheFirstRefusalAndSavesOnlyForPersistentAdds) {
   }
 }
 
-TEST_F(ManagerTest, DeleteSavesTheRuleFileWhateverTimeOutTheCallerGives) {
+TEST_F(ManagerTest, DeleteSavesTheRuleFileWhenTheEntryRemovedWasPersistent) {
   // The filter matches by start and end: a persistent entry may be removed
   // by a request that names a time-out, and the file must forget it too.
+  const IpScope persistent{ip(1, 2, 3, 4), ip(1, 2, 3, 4), 0};
+  const IpScope temporary{ip(1, 2, 3, 5), ip(1, 2, 3, 5), 60};
+  ASSERT_EQ(ec::kBlOk, manager_.add_ip_scope_into_blacklist(nullptr, persistent));
+  ASSERT_EQ(ec::kBlOk, manager_.add_ip_scope_into_blacklist(nullptr, temporary));
+  ASSERT_EQ(1u, fake_filter().saves().size());
   EXPECT_EQ(ec::kBlOk, manager_.del_ip_scope_into_blacklist(
                            nullptr, IpScope{ip(1, 2, 3, 4), ip(1, 2, 3, 4), 300}));
-  EXPECT_EQ(std::vector<std::string>{rule_file()}, fake_filter().saves());
+  EXPECT_EQ(2u, fake_filter().saves().size());
+  EXPECT_EQ(ec::kBlOk, manager_.del_ip_scope_into_blacklist(nullptr, temporary));
+  EXPECT_EQ(2u, fake_filter().saves().size()) << "a temporary entry is not in the file";
 
   fake_filter().set_del_status(2);
-  EXPECT_EQ(ec::kBlRuleFailed, manager_.del_ip_scope_into_blacklist(
-                                   nullptr, IpScope{ip(1, 2, 3, 4), ip(1, 2, 3, 4), 0}));
-  EXPECT_EQ(1u, fake_filter().saves().size()) << "nothing removed, nothing saved";
+  EXPECT_EQ(ec::kBlRuleFailed, manager_.del_ip_scope_into_blacklist(nullptr, persistent));
+  EXPECT_EQ(2u, fake_filter().saves().size()) << "nothing removed, nothing saved";
+}
+
+// What the filter holds, as "start-end/time_out" texts.
+std::vector<std::string> held() {
+  std::vector<std::string> texts;
+  for (const IpScope& e : fake_filter().entries())
+    texts.push_back(std::to_string(e.start_ip & 0xFF) + "-" + std::to_string(e.end_ip & 0xFF) +
+                    "/" + std::to_string(e.time_out));
+  return texts;
+}
+
+IpScope host(unsigned last, unsigned time_out) {
+  return IpScope{ip(10, 0, 0, last), ip(10, 0, 0, last), time_out};
+}
+
+TEST_F(ManagerTest, APersistentChangeThatCannotBeSavedFailsAndIsUndone) {
+  test_support::RunLogCapture run_log;
+  struct Row {
+    const char* what;
+    std::function<ec::EC(rpc::IIpBlackListManager&)> change;
+    ec::EC result;
+    std::vector<std::string> after;
+  };
+  // Before each row the filter holds 1 (persistent), 2 (temporary, 300 s).
+  const Row rows[] = {
+      {"new persistent range",
+       [](rpc::IIpBlackListManager& m) { return m.add_ip_scope_into_blacklist(nullptr, host(3, 0)); },
+       ec::kBlRuleFailed, {"1-1/0", "2-2/300"}},
+      {"temporary range made persistent",
+       [](rpc::IIpBlackListManager& m) { return m.add_ip_scope_into_blacklist(nullptr, host(2, 0)); },
+       ec::kBlRuleFailed, {"1-1/0", "2-2/300"}},
+      {"temporary range: no save needed",
+       [](rpc::IIpBlackListManager& m) {
+         return m.add_ip_scope_into_blacklist(nullptr, host(4, 60));
+       },
+       ec::kBlOk, {"1-1/0", "2-2/300", "4-4/60"}},
+      {"batch: the persistent ones go, the temporary one stays",
+       [](rpc::IIpBlackListManager& m) {
+         return m.add_ip_scope_into_blacklist2(nullptr, {host(5, 60), host(6, 0), host(2, 0)});
+       },
+       ec::kBlRuleFailed, {"1-1/0", "2-2/300", "5-5/60"}},
+      {"persistent range removed",
+       [](rpc::IIpBlackListManager& m) { return m.del_ip_scope_into_blacklist(nullptr, host(1, 0)); },
+       ec::kBlRuleFailed, {"1-1/0", "2-2/300"}},
+      {"temporary range removed: no save needed",
+       [](rpc::IIpBlackListManager& m) { return m.del_ip_scope_into_blacklist(nullptr, host(2, 0)); },
+       ec::kBlOk, {"1-1/0"}},
+      {"persistent list cleared",
+       [](rpc::IIpBlackListManager& m) { return m.clear_ip_persis_blacklist(nullptr); },
+       ec::kBlRuleFailed, {"1-1/0", "2-2/300"}},
+      {"everything cleared: the temporary part too stays",
+       [](rpc::IIpBlackListManager& m) { return m.clear_ip_blacklist(nullptr); },
+       ec::kBlRuleFailed, {"1-1/0", "2-2/300"}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    fake_filter().reset();
+    ASSERT_EQ(ec::kBlOk, manager_.add_ip_scope_into_blacklist(nullptr, host(1, 0)));
+    ASSERT_EQ(ec::kBlOk, manager_.add_ip_scope_into_blacklist(nullptr, host(2, 300)));
+    fake_filter().set_list(blacklist_test::kPersis, {host(1, 0)});
+    fake_filter().set_save_status(5);
+    EXPECT_EQ(row.result, row.change(manager_));
+    EXPECT_EQ(row.after, held());
+  }
+  EXPECT_TRUE(run_log.saw(rule_file()));
+}
+
+TEST_F(ManagerTest, ClearingEverythingSavesTheEmptiedPersistentList) {
+  ASSERT_EQ(ec::kBlOk, manager_.add_ip_scope_into_blacklist(nullptr, host(1, 0)));
+  ASSERT_EQ(ec::kBlOk, manager_.add_ip_scope_into_blacklist(nullptr, host(2, 300)));
+  fake_filter().set_list(blacklist_test::kPersis, {host(1, 0)});
+  ASSERT_EQ(1u, fake_filter().saves().size());
+  EXPECT_EQ(ec::kBlOk, manager_.clear_ip_blacklist(nullptr));
+  EXPECT_EQ(2u, fake_filter().saves().size());
+  EXPECT_TRUE(held().empty());
 }
 
 TEST_F(ManagerTest, RulePathIsLeftEmptyRatherThanCut) {
@@ -139,17 +221,16 @@ TEST_F(ManagerTest, RulePathIsLeftEmptyRatherThanCut) {
   EXPECT_EQ("", manager.get_rule_path());
 }
 
-TEST_F(ManagerTest, WithoutARulePathOnlyClearingThePersistentListSaves) {
+TEST_F(ManagerTest, WithoutARulePathPersistentChangesFail) {
+  // An install directory too long for a rule path: there is nowhere to keep
+  // a persistent change, so none is acknowledged.
   manager_.rule_path.clear();
-  EXPECT_EQ(ec::kBlOk, manager_.add_ip_scope_into_blacklist(
-                           nullptr, IpScope{ip(1, 1, 1, 1), ip(1, 1, 1, 1), 0}));
-  EXPECT_EQ(ec::kBlOk, manager_.add_ip_scope_into_blacklist2(
-                           nullptr, {IpScope{ip(1, 1, 1, 2), ip(1, 1, 1, 2), 0}}));
-  EXPECT_EQ(ec::kBlOk, manager_.del_ip_scope_into_blacklist(
-                           nullptr, IpScope{ip(1, 1, 1, 1), ip(1, 1, 1, 1), 0}));
+  EXPECT_EQ(ec::kBlRuleFailed, manager_.add_ip_scope_into_blacklist(nullptr, host(1, 0)));
+  EXPECT_EQ(ec::kBlRuleFailed, manager_.add_ip_scope_into_blacklist2(nullptr, {host(2, 0)}));
+  EXPECT_EQ(ec::kBlOk, manager_.add_ip_scope_into_blacklist(nullptr, host(3, 60)));
+  EXPECT_EQ(std::vector<std::string>{"3-3/60"}, held());
   EXPECT_TRUE(fake_filter().saves().empty());
-  EXPECT_EQ(ec::kBlOk, manager_.clear_ip_persis_blacklist(nullptr));
-  EXPECT_EQ(std::vector<std::string>{""}, fake_filter().saves());
+  EXPECT_EQ(ec::kBlRuleFailed, manager_.clear_ip_persis_blacklist(nullptr));
 }
 
 // Every method, with what it needs, for the status tables.

@@ -1,6 +1,9 @@
 #include "platform/ipfilter/CFilterState.h"
 
-#include <fstream>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <sstream>
 
 #include "utility/CAtomicFile.h"
@@ -31,11 +34,14 @@ std::string CFilterState::format(const Switches& switches) {
 }
 
 Switches CFilterState::load(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in.is_open()) return Switches();
+  // A regular file only: a FIFO in its place must not hold the open.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return Switches();
+  struct stat st;
   std::string text(kMaxStateBytes, '\0');
-  in.read(&text[0], static_cast<std::streamsize>(text.size()));
-  text.resize(static_cast<std::size_t>(in.gcount()));
+  ssize_t got = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) ? ::read(fd, &text[0], text.size()) : 0;
+  ::close(fd);
+  text.resize(got > 0 ? static_cast<std::size_t>(got) : 0);
   return parse(text);
 }
 

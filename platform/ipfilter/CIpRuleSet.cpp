@@ -311,6 +311,7 @@ int CIpRuleSet::query(Which which, void* buffer, unsigned int capacity, unsigned
 int CIpRuleSet::save_persis(const char* path) {
   if (path == nullptr || *path == '\0') return kIpfBadArgument;
   std::lock_guard<std::mutex> save_lock(save_mutex_);
+  if (loaded_.unreadable && loaded_.path == path && !reread_loaded_file()) return kIpfIo;
   // The file is looked at before the list is locked: queries and adds need
   // not wait for a stat.
   const bool file_as_left = last_file_as_left(path);
@@ -335,7 +336,7 @@ bool CIpRuleSet::last_file_as_left(const std::string& path) const {
 }
 
 bool CIpRuleSet::append_changes(const std::string& path, const std::vector<RangeChange>& changes) {
-  if (!CRuleFile::append(path, changes)) return false;  // a cut line: rewrite whole
+  if (!CRuleFile::append(path, changes, last_save_.stamp)) return false;  // rewrite whole
   last_save_.stamp = FileStamp::of(path);
   last_save_.journal_lines += changes.size();
   return true;
@@ -359,16 +360,80 @@ int CIpRuleSet::save_whole(const std::string& path) {
       return kIpfNoMemory;
     }
   }
-  if (CRuleFile::save(path, ranges)) {
+  if (!keep_dropped_lines(path)) return kIpfIo;
+  std::string error;
+  if (CRuleFile::save(path, ranges, &error)) {
     last_save_.path = path;
     last_save_.stamp = FileStamp::of(path);
     last_save_.journal_lines = 0;
     return kIpfOk;
   }
-  char* text = fwbase::IRunLog::FormatStr("IP过滤: 无法写入规则文件: %s", path.c_str());
-  FW_LOG_FAILURE(this, text);
-  std::free(text);
+  log_failure("IP过滤: 无法写入规则文件: " + error);
   return kIpfIo;
+}
+
+void CIpRuleSet::log_failure(const std::string& text) { FW_LOG_FAILURE(this, text.c_str()); }
+
+void CIpRuleSet::set_loaded_file(const LoadedFile& file) {
+  std::lock_guard<std::mutex> save_lock(save_mutex_);
+  loaded_ = file;
+}
+
+bool CIpRuleSet::reread_loaded_file() {
+  const CRuleFile::Contents contents = CRuleFile::load(loaded_.path);
+  if (contents.unreadable) {
+    log_failure("IP过滤: 规则文件仍无法读取, 不会覆盖它, 永久黑名单的修改未保存: " +
+                loaded_.path + ": " + contents.error);
+    return false;
+  }
+  CRuleFile::report(this, loaded_.path, contents);
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (!open_) return false;
+    const int64_t now = clock_();
+    for (const rpc::IpScope& range : contents.ranges) {
+      if (persis_.find(range.start_ip, range.end_ip) != nullptr) continue;
+      try {
+        add_locked(range, now);
+      } catch (const std::bad_alloc&) {
+        return false;
+      }
+    }
+  }
+  loaded_.unreadable = false;
+  loaded_.lines_dropped = contents.lines_dropped();
+  log_failure("IP过滤: 规则文件已可读取, 载入 " + std::to_string(contents.ranges.size()) +
+              " 条: " + loaded_.path);
+  return true;
+}
+
+bool CIpRuleSet::keep_dropped_lines(const std::string& path) {
+  if (!loaded_.lines_dropped || loaded_.path != path) return true;
+  std::string kept, error;
+  if (!CRuleFile::keep_copy(path, kept, error)) {
+    log_failure("IP过滤: 无法保留含格式错误行的规则文件, 不会覆盖它: " + error);
+    return false;
+  }
+  loaded_.lines_dropped = false;
+  if (!kept.empty()) log_failure("IP过滤: 规则文件含无法载入的行, 原文件保留为: " + kept);
+  return true;
+}
+
+int CIpRuleSet::find_scope(rpc::IpScope* scope) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (!open_) return kIpfNotOpen;
+  if (scope == nullptr) return kIpfBadArgument;
+  const int64_t now = clock_();
+  purge_locked(now);
+  if (persis_.find(scope->start_ip, scope->end_ip) != nullptr) {
+    scope->time_out = 0;
+    return kIpfOk;
+  }
+  const CIpRangeMap::Entry* entry = temp_.find(scope->start_ip, scope->end_ip);
+  if (entry == nullptr) return kIpfNotFound;
+  const int64_t left_ms = entry->deadline_ms - now;
+  scope->time_out = left_ms <= 1000 ? 1 : static_cast<uint32_t>((left_ms + 999) / 1000);
+  return kIpfOk;
 }
 
 }  // namespace ipfilter

@@ -62,6 +62,18 @@ class CIpRuleSet : public IIpRuleSet {
   // Whether the kernel path is in use (set by open()).
   bool enforcing();
 
+  // What the module found when it read its rule file at open, for the saves
+  // to that file: one that could not be read is never replaced (saves
+  // answer kIpfIo, and each tries to read it again; once it reads, its
+  // ranges join the persistent list); one that held lines which were not
+  // loaded is kept beside it before it is first written whole.
+  struct LoadedFile {
+    std::string path;
+    bool unreadable = false;
+    bool lines_dropped = false;
+  };
+  void set_loaded_file(const LoadedFile& file);
+
   int start_filter() override;
   int stop_filter() override;
   int add_scope(const rpc::IpScope* scope) override;
@@ -75,6 +87,7 @@ class CIpRuleSet : public IIpRuleSet {
   int query_temp(void* buffer, unsigned int capacity, unsigned int& size) override;
   int query_persis(void* buffer, unsigned int capacity, unsigned int& size) override;
   int save_persis(const char* path) override;
+  int find_scope(rpc::IpScope* scope) override;
 
  private:
   enum class Which { kAll, kTemp, kPersis };
@@ -96,6 +109,12 @@ class CIpRuleSet : public IIpRuleSet {
   bool last_file_as_left(const std::string& path) const;
   bool append_changes(const std::string& path, const std::vector<RangeChange>& changes);
   int save_whole(const std::string& path);
+  // Reads the loaded file again after it could not be read at open and adds
+  // its ranges to the persistent list. False while it still cannot be read.
+  bool reread_loaded_file();
+  // Keeps the loaded file beside it when it held lines a rewrite would lose.
+  bool keep_dropped_lines(const std::string& path);
+  void log_failure(const std::string& text);
 
   // Below this many journal lines a file is never rewritten for its journal.
   static const std::size_t kMinJournal = 4096;
@@ -125,6 +144,7 @@ class CIpRuleSet : public IIpRuleSet {
     std::size_t journal_lines = 0;
   };
   SavedFile last_save_;
+  LoadedFile loaded_;  // guarded by save_mutex_
 };
 
 }  // namespace ipfilter

@@ -1,17 +1,24 @@
 #include "platform/ipfilter/CRuleFile.h"
 
+#include <dirent.h>
+#include <ext/stdio_filebuf.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <cstring>
-#include <fstream>
+#include <ctime>
+#include <istream>
 #include <set>
 
+#include "frame/fwbase.h"
 #include "platform/ipfilter/CIpRange.h"
 #include "utility/CAtomicFile.h"
 #include "utility/CIpText.h"
+#include "utility/CUnixHelper.h"
 #include "utility/write_all.h"
 
 namespace ipfilter {
@@ -56,6 +63,44 @@ void note_bad_line(CRuleFile::Contents& contents, unsigned long number) {
 }
 
 uint64_t key_of(uint32_t start, uint32_t end) { return (uint64_t(start) << 32) | end; }
+
+// The names CAtomicFile gives its temporary files beside the rule file.
+const char kTempInfix[] = ".tmp";
+const std::size_t kTempSuffixLength = 6;
+// Copies of a file kept before a rewrite that would lose lines.
+const char kKeptInfix[] = ".malformed-";
+const int kKeepAttempts = 100;
+
+bool is_temp_name(const char* name, const std::string& prefix) {
+  if (std::strncmp(name, prefix.c_str(), prefix.size()) != 0) return false;
+  const char* suffix = name + prefix.size();
+  if (std::strlen(suffix) != kTempSuffixLength) return false;
+  for (const char* c = suffix; *c != '\0'; ++c)
+    if (!std::isalnum(static_cast<unsigned char>(*c))) return false;
+  return true;
+}
+
+void log_line(const void* self, const std::string& text) { FW_LOG_FAILURE(self, text.c_str()); }
+
+bool write_ranges(utility::CAtomicFile& file, const std::vector<rpc::IpScope>& ranges) {
+  if (!file.begin(kRuleFileMode, utility::CAtomicFile::ModeRule::kExact) ||
+      !file.write(kHeader, sizeof kHeader - 1))
+    return false;
+  // Lines are formatted straight into a chunk: a save of a large list is
+  // bound by the disk, not by text formatting.
+  char chunk[64 * 1024];
+  char* end = chunk;
+  for (const rpc::IpScope& range : ranges) {
+    if (chunk + sizeof chunk - end <=
+        static_cast<std::ptrdiff_t>(utility::CIpText::kMaxRangeText)) {
+      if (!file.write(chunk, static_cast<std::size_t>(end - chunk))) return false;
+      end = chunk;
+    }
+    end = utility::CIpText::format_range_to(end, range.start_ip, range.end_ip);
+    *end++ = '\n';
+  }
+  return file.write(chunk, static_cast<std::size_t>(end - chunk)) && file.commit();
+}
 
 enum class Applied { kOk, kMalformed, kFull };
 
@@ -126,45 +171,52 @@ CRuleFile::Contents CRuleFile::parse(std::istream& in) {
 }
 
 CRuleFile::Contents CRuleFile::load(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in.is_open()) {
-    Contents contents;
-    struct stat st;
-    if (::stat(path.c_str(), &st) != 0 && errno == ENOENT)
-      contents.missing = true;
-    else
-      contents.unreadable = true;
+  Contents contents;
+  // Non-blocking, so that a FIFO in the file's place cannot hold the open.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  struct stat st;
+  if (fd < 0) {
+    const int error = errno;
+    contents.missing = error == ENOENT && ::lstat(path.c_str(), &st) != 0;
+    contents.unreadable = !contents.missing;
+    if (contents.unreadable) contents.error = std::strerror(error);
     return contents;
   }
-  Contents contents = parse(in);
-  if (in.bad()) contents.unreadable = true;
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    contents.unreadable = true;
+    contents.error = "not a regular file";
+    ::close(fd);
+    return contents;
+  }
+  __gnu_cxx::stdio_filebuf<char> buffer(fd, std::ios::in);  // closes fd
+  std::istream in(&buffer);
+  errno = 0;
+  contents = parse(in);
+  if (in.bad()) {
+    contents.unreadable = true;
+    contents.error = std::strerror(errno != 0 ? errno : EIO);
+  }
   return contents;
 }
 
-bool CRuleFile::save(const std::string& path, const std::vector<rpc::IpScope>& ranges) {
+bool CRuleFile::save(const std::string& path, const std::vector<rpc::IpScope>& ranges,
+                     std::string* error) {
   utility::CAtomicFile file(path);
-  if (!file.begin(kRuleFileMode, utility::CAtomicFile::ModeRule::kExact) ||
-      !file.write(kHeader, sizeof kHeader - 1))
-    return false;
-  // Lines are formatted straight into a chunk: a save of a large list is
-  // bound by the disk, not by text formatting.
-  char chunk[64 * 1024];
-  char* end = chunk;
-  for (const rpc::IpScope& range : ranges) {
-    if (chunk + sizeof chunk - end <=
-        static_cast<std::ptrdiff_t>(utility::CIpText::kMaxRangeText)) {
-      if (!file.write(chunk, static_cast<std::size_t>(end - chunk))) return false;
-      end = chunk;
-    }
-    end = utility::CIpText::format_range_to(end, range.start_ip, range.end_ip);
-    *end++ = '\n';
-  }
-  return file.write(chunk, static_cast<std::size_t>(end - chunk)) && file.commit();
+  const bool ok = write_ranges(file, ranges);
+  if (!ok && error != nullptr) *error = file.error().empty() ? "write failed" : file.error();
+  return ok;
 }
 
-bool CRuleFile::append(const std::string& path, const std::vector<RangeChange>& changes) {
-  const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+bool CRuleFile::append(const std::string& path, const std::vector<RangeChange>& changes,
+                       const FileStamp& expected) {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return false;
+  // The file opened must be the one last written: checked on the open file,
+  // so that nothing swapped in after a look at the path is written to.
+  if (!(FileStamp::of_fd(fd) == expected)) {
+    ::close(fd);
+    return false;
+  }
   std::string text;
   char range[utility::CIpText::kMaxRangeText];
   for (const RangeChange& change : changes) {
@@ -175,8 +227,69 @@ bool CRuleFile::append(const std::string& path, const std::vector<RangeChange>& 
     text += '\n';
   }
   bool ok = utility::write_all(fd, text.data(), text.size()) && ::fsync(fd) == 0;
+  // Whole lines written before a failure (a full disk) must not bring back
+  // changes the caller is about to undo.
+  if (!ok && ::ftruncate(fd, expected.size) == 0) ::fsync(fd);
   ok = ::close(fd) == 0 && ok;
   return ok;
+}
+
+bool CRuleFile::keep_copy(const std::string& path, std::string& kept, std::string& error) {
+  kept.clear();
+  char stamp[32];
+  const std::time_t now = std::time(nullptr);
+  struct tm local;
+  ::localtime_r(&now, &local);
+  std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &local);
+  const std::string base = path + kKeptInfix + stamp;
+  for (int attempt = 0; attempt < kKeepAttempts; ++attempt) {
+    const std::string name = attempt == 0 ? base : base + "." + std::to_string(attempt);
+    if (::link(path.c_str(), name.c_str()) == 0) {
+      kept = name;
+      return true;
+    }
+    if (errno == ENOENT) return true;  // nothing there to lose
+    if (errno == EEXIST) continue;
+    // No hard links here (another file system type): a copy does as well.
+    if (utility::CUnixHelper::cp_file(path.c_str(), name.c_str())) {
+      kept = name;
+      return true;
+    }
+    error = "cannot keep " + path + " as " + name + ": " + std::strerror(errno);
+    return false;
+  }
+  error = "cannot keep " + path + ": too many copies named " + base;
+  return false;
+}
+
+int CRuleFile::remove_stale_temps(const std::string& path) {
+  const std::string::size_type slash = path.rfind('/');
+  const std::string dir = slash == std::string::npos ? "." : path.substr(0, slash + 1);
+  const std::string prefix = path.substr(slash == std::string::npos ? 0 : slash + 1) + kTempInfix;
+  DIR* listing = ::opendir(dir.c_str());
+  if (listing == nullptr) return 0;
+  int removed = 0;
+  while (const dirent* entry = ::readdir(listing)) {
+    if (is_temp_name(entry->d_name, prefix) &&
+        ::unlinkat(::dirfd(listing), entry->d_name, 0) == 0)
+      ++removed;
+  }
+  ::closedir(listing);
+  return removed;
+}
+
+void CRuleFile::report(const void* self, const std::string& path, const Contents& contents) {
+  if (contents.unreadable)
+    log_line(self, "IP过滤: 无法读取规则文件: " + path + ": " + contents.error);
+  for (unsigned long line : contents.bad_lines)
+    log_line(self, "IP过滤: 规则文件格式错误, 已跳过: " + path + " line " + std::to_string(line));
+  if (contents.bad_count > contents.bad_lines.size())
+    log_line(self, "IP过滤: 规则文件另有 " +
+                       std::to_string(contents.bad_count - contents.bad_lines.size()) +
+                       " 行格式错误, 已跳过: " + path);
+  if (contents.truncated)
+    log_line(self, "IP过滤: 规则文件超出上限, 只载入前 " + std::to_string(contents.ranges.size()) +
+                       " 条: " + path);
 }
 
 }  // namespace ipfilter

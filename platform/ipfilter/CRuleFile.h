@@ -10,7 +10,8 @@
 // Empty lines and lines starting with '#' are skipped. Reading is bounded:
 // lines of at most kMaxLineBytes, at most kMaxFileBytes read and kMaxEntries
 // ranges kept, so a huge or hostile file cannot exhaust memory. Stateless;
-// safe from any thread.
+// safe from any thread, but two writers of one path must be serialized by
+// their caller.
 #ifndef PLATFORM_IPFILTER_CRULEFILE_H_
 #define PLATFORM_IPFILTER_CRULEFILE_H_
 
@@ -21,6 +22,7 @@
 #include <vector>
 
 #include "platform/ipfilter/CIpRange.h"
+#include "platform/ipfilter/FileStamp.h"
 #include "platform/ipfilter/IpScope.h"
 
 namespace ipfilter {
@@ -45,20 +47,46 @@ class CRuleFile {
     bool truncated = false;                // stopped at a size or entry bound
     bool missing = false;                  // no file (an empty list)
     bool unreadable = false;               // the file exists but could not be read
+    std::string error;                     // why it could not be read
+
+    // Whether the file held lines that are not in `ranges`: a rewrite would
+    // lose them.
+    bool lines_dropped() const { return bad_count > 0 || truncated; }
   };
 
   CRuleFile() = delete;
 
   static Contents parse(std::istream& in);
+  // Reads a regular file only (a link to one is followed): anything else in
+  // its place, a FIFO say, is unreadable rather than waited on.
   static Contents load(const std::string& path);
-  // Writes the ranges atomically (see CAtomicFile). False on any failure;
-  // the old file is then unchanged.
-  static bool save(const std::string& path, const std::vector<rpc::IpScope>& ranges);
+  // Writes the ranges atomically (see CAtomicFile). False on any failure,
+  // with the reason in `error` when given; the old file is then unchanged.
+  static bool save(const std::string& path, const std::vector<rpc::IpScope>& ranges,
+                   std::string* error = nullptr);
 
-  // Appends `changes` as journal lines and syncs the file. False on any
-  // failure; the file may then end in a cut line, so the caller must write
-  // it whole before appending again.
-  static bool append(const std::string& path, const std::vector<RangeChange>& changes);
+  // Appends `changes` as journal lines and syncs the file, which must still
+  // be the one `expected` describes: a link or any other file now at `path`
+  // is never written through. False on any failure; what was written of the
+  // lines is then cut off again where possible, and the caller must write
+  // the file whole before appending again.
+  static bool append(const std::string& path, const std::vector<RangeChange>& changes,
+                     const FileStamp& expected);
+
+  // Keeps the file at `path` as it is under a new name beside it,
+  // "<path>.malformed-YYYYMMDD-hhmmss" (a hard link, or a copy where links
+  // are not possible), so that a rewrite cannot lose what it holds. The name
+  // kept goes to `kept`; true also when there is no file to keep (`kept`
+  // empty).
+  static bool keep_copy(const std::string& path, std::string& kept, std::string& error);
+
+  // Removes what writes cut short by a crash left beside `path`: temporary
+  // files "<path>.tmpXXXXXX". Returns how many were removed.
+  static int remove_stale_temps(const std::string& path);
+
+  // Writes the problems of a load (unreadable file, malformed lines, bounds)
+  // to the run log, one line each.
+  static void report(const void* self, const std::string& path, const Contents& contents);
 };
 
 }  // namespace ipfilter

@@ -1,7 +1,11 @@
 #include "platform/ipfilter/CSecModelIpFilter.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <string>
 
 #include "frame/fwbase.h"
@@ -15,21 +19,19 @@ namespace {
 // The expiry thread looks at least this often, also to notice a clock that
 // a test moves by hand.
 const int64_t kMaxSleepMs = 1000;
+const mode_t kPrivateDirMode = 0700;
 
 void log_line(const void* self, const std::string& text) { FW_LOG_FAILURE(self, text.c_str()); }
 
-void log_load_problems(const void* self, const std::string& path,
-                       const CRuleFile::Contents& contents) {
-  if (contents.unreadable) log_line(self, "IP过滤: 无法读取规则文件: " + path);
-  for (unsigned long line : contents.bad_lines)
-    log_line(self, "IP过滤: 规则文件格式错误, 已跳过: " + path + " line " + std::to_string(line));
-  if (contents.bad_count > contents.bad_lines.size())
-    log_line(self, "IP过滤: 规则文件另有 " +
-                       std::to_string(contents.bad_count - contents.bad_lines.size()) +
-                       " 行格式错误, 已跳过: " + path);
-  if (contents.truncated)
-    log_line(self, "IP过滤: 规则文件超出上限, 只载入前 " + std::to_string(contents.ranges.size()) +
-                       " 条: " + path);
+// Creates the directory of `path` when it is missing: only root may enter
+// it, so nobody else can put a link or a file of theirs where the agent
+// writes.
+void make_private_dir(const void* self, const std::string& path) {
+  const std::string::size_type slash = path.rfind('/');
+  if (slash == std::string::npos || slash == 0) return;
+  const std::string dir = path.substr(0, slash);
+  if (::mkdir(dir.c_str(), kPrivateDirMode) != 0 && errno != EEXIST)
+    log_line(self, "IP过滤: 无法创建目录: " + dir + ": " + std::strerror(errno));
 }
 
 }  // namespace
@@ -47,8 +49,22 @@ CSecModelIpFilter::~CSecModelIpFilter() { close(); }
 int CSecModelIpFilter::open() {
   std::lock_guard<std::mutex> lock(lifecycle_mutex_);
   stop_thread();
+  make_private_dir(this, rule_path_);
+  for (const std::string* path : {&rule_path_, &state_path_}) {
+    const int stale = path->empty() ? 0 : CRuleFile::remove_stale_temps(*path);
+    if (stale > 0)
+      log_line(this, "IP过滤: 删除了 " + std::to_string(stale) + " 个中断写入留下的临时文件: " +
+                         *path + ".tmp*");
+  }
   const CRuleFile::Contents contents = CRuleFile::load(rule_path_);
-  log_load_problems(this, rule_path_, contents);
+  CRuleFile::report(this, rule_path_, contents);
+  if (contents.unreadable)
+    log_line(this, "IP过滤: 规则文件在能读取之前不会被覆盖, 永久黑名单的修改将失败: " + rule_path_);
+  CIpRuleSet::LoadedFile loaded;
+  loaded.path = rule_path_;
+  loaded.unreadable = contents.unreadable;
+  loaded.lines_dropped = contents.lines_dropped();
+  rules_.set_loaded_file(loaded);
   const int status = rules_.open(contents.ranges, CFilterState::load(state_path_));
   if (status != kIpfOk) return status;
   {

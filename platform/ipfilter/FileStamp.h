@@ -17,10 +17,19 @@ struct FileStamp {
   off_t size = 0;
   struct timespec modified = {0, 0};
 
+  // The entry at `path` itself: a symbolic link there is stamped as the
+  // link, so a file swapped for a link never looks unchanged.
   static FileStamp of(const std::string& path) {
-    FileStamp stamp;
     struct stat st;
-    if (::stat(path.c_str(), &st) != 0) return stamp;
+    return ::lstat(path.c_str(), &st) == 0 ? of(st) : FileStamp();
+  }
+  // The file open at `fd`.
+  static FileStamp of_fd(int fd) {
+    struct stat st;
+    return ::fstat(fd, &st) == 0 ? of(st) : FileStamp();
+  }
+  static FileStamp of(const struct stat& st) {
+    FileStamp stamp;
     stamp.exists = true;
     stamp.device = st.st_dev;
     stamp.inode = st.st_ino;

@@ -52,8 +52,17 @@ class AGENT_EXPORT IIpRuleSet {
   virtual int query_all(void* buffer, unsigned int capacity, unsigned int& size) = 0;
   virtual int query_temp(void* buffer, unsigned int capacity, unsigned int& size) = 0;
   virtual int query_persis(void* buffer, unsigned int capacity, unsigned int& size) = 0;
-  // Writes the persistent entries to `path` (temporary file, flush, rename).
+  // Writes the persistent entries to `path` (temporary file, flush, rename,
+  // or an appended journal of the changes). kIpfIo when the file cannot be
+  // written, and also while the module's own rule file could not be read at
+  // open: a file that was not read is never replaced.
   virtual int save_persis(const char* path) = 0;
+  // Looks up the range with `scope`'s start and end. kIpfOk with
+  // scope->time_out set to 0 for a persistent entry, or to the seconds left
+  // (at least 1) for a temporary one; kIpfNotFound when absent. Adding the
+  // scope found puts the entry back as it was, which is how callers undo a
+  // change they could not save.
+  virtual int find_scope(rpc::IpScope* scope) = 0;
 
  protected:
   virtual ~IIpRuleSet() {}

@@ -1,9 +1,16 @@
 // agentctl blacklist driving a real agent_host that has loaded the IP
 // blacklist plug-in. The host runs in mount, network and IPC namespaces of
 // its own: its packet filter and its intake queue never touch the machine.
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 
 #include <algorithm>
 #include <chrono>
@@ -169,6 +176,15 @@ TEST_F(BlacklistTest, PersistentEntriesSurviveARestart) {
   EXPECT_EQ((std::vector<std::string>{"10.0.1.5-10.0.1.6"}), listed());
 }
 
+TEST_F(BlacklistTest, ClearingEverythingIsSavedToo) {
+  blacklist_ok({"add", "10.0.1.5"});
+  blacklist_ok({"add", "10.0.2.5", "--timeout", "600"});
+  EXPECT_EQ("cleared the blacklist\n", blacklist_ok({"clear"}));
+  ASSERT_EQ(0, host_->stop()) << host_->log_text();
+  start_host();
+  EXPECT_TRUE(listed().empty());
+}
+
 TEST_F(BlacklistTest, PostedRangesAreAdded) {
   CProgram::Outcome post =
       agentctl({"blacklist", "post", "10.1.1.1-10.1.1.9"}, true);
@@ -240,6 +256,101 @@ TEST_F(BlacklistTest, AnOverLongBatchIsRefusedAndTheAgentKeepsServing) {
   EXPECT_TRUE(listed().empty());
   blacklist_ok({"add", "10.0.0.1"});
   EXPECT_EQ(1u, listed().size());
+}
+
+// agentctl against a host started on `install`, for the tests that set up
+// their own host.
+CProgram::Outcome run_agentctl(const test_support::CHostProcess& host,
+                               const test_support::TempDir& dir,
+                               std::vector<std::string> args) {
+  args.insert(args.begin(),
+              {std::string(AGENT_BIN_DIR) + "/agentctl", "--socket", host.socket_path()});
+  return CProgram::run(args, dir.path());
+}
+
+bool start_blacklist_host(test_support::CHostProcess& host, const std::string& install) {
+  return host.start(std::string(AGENT_BIN_DIR) + "/agent_host", install, AGENT_LIB_DIR,
+                    "ip_blacklist");
+}
+
+TEST(BlacklistInstallDirTest, APersistentBanStaysUnderTheHostsInstallDirectory) {
+  // A machine that names no install directory (no /var/log/version_control),
+  // and a host given one of its own: the ban must be kept there, not under
+  // the default directory.
+  std::string why;
+  if (!test_support::CHostProcess::namespaces_available(why)) GTEST_SKIP() << why;
+  test_support::TempDir dir;
+  dir.make_dirs("install");
+  const std::string install = dir.file("install");
+  test_support::CHostProcess host(dir.file("host.log"));
+  host.use_private_namespaces_unnamed();
+  ASSERT_TRUE(start_blacklist_host(host, install)) << host.error() << "\n" << host.log_text();
+  CProgram::Outcome add = run_agentctl(host, dir, {"blacklist", "add", "10.9.9.9"});
+  EXPECT_EQ(0, add.status) << add.err;
+  EXPECT_EQ("added 10.9.9.9-10.9.9.9 (persistent)\n", add.out);
+  ASSERT_EQ(0, host.stop()) << host.log_text();
+
+  ASSERT_TRUE(start_blacklist_host(host, install)) << host.error() << "\n" << host.log_text();
+  CProgram::Outcome list = run_agentctl(host, dir, {"blacklist", "list"});
+  EXPECT_EQ("10.9.9.9-10.9.9.9\n", list.out) << list.err;
+  EXPECT_EQ(0, host.stop()) << host.log_text();
+  EXPECT_NE(std::string::npos, dir.read(kRuleFile).find("\n10.9.9.9-10.9.9.9\n"));
+  struct stat st;
+  ASSERT_EQ(0, ::stat(dir.file("install/sec_policy").c_str(), &st));
+  EXPECT_EQ(0700u, st.st_mode & 07777) << "made by the agent, for root only";
+}
+
+// Writes to `path` until the file system has no room left.
+void fill(const std::string& path) {
+  FILE* file = std::fopen(path.c_str(), "w");
+  ASSERT_NE(nullptr, file);
+  const std::string block(4096, 'f');
+  while (std::fwrite(block.data(), 1, block.size(), file) == block.size()) {
+  }
+  std::fclose(file);
+}
+
+TEST(BlacklistDiskTest, OnAFullDiskOnlySavedBansAreAcknowledgedAndAllOfThemSurvive) {
+  std::string why;
+  if (!test_support::CHostProcess::namespaces_available(why)) GTEST_SKIP() << why;
+  // This process moves into a mount namespace of its own, where a small
+  // tmpfs is the rule file's directory; the host's namespaces are copies of
+  // it and share that tmpfs, across restarts too.
+  ASSERT_EQ(0, ::unshare(CLONE_NEWNS)) << std::strerror(errno);
+  ASSERT_EQ(0, ::mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr));
+  test_support::TempDir dir;
+  dir.make_dirs("install/sec_policy");
+  const std::string install = dir.file("install");
+  ASSERT_EQ(0, ::mount("tmpfs", dir.file("install/sec_policy").c_str(), "tmpfs", 0,
+                       "size=64k,mode=0700"));
+  test_support::CHostProcess host(dir.file("host.log"));
+  host.use_private_namespaces(install);
+  ASSERT_TRUE(start_blacklist_host(host, install)) << host.error() << "\n" << host.log_text();
+
+  std::vector<std::string> acknowledged;
+  int refused = 0;
+  for (unsigned n = 0; n < 250; ++n) {
+    if (n == 20) fill(dir.file("install/sec_policy/filler"));
+    const std::string range = "10.7." + std::to_string(n) + ".1-10.7." + std::to_string(n) + ".9";
+    CProgram::Outcome add = run_agentctl(host, dir, {"blacklist", "add", range});
+    if (add.status == 0) {
+      acknowledged.push_back(range);
+    } else {
+      ++refused;
+      EXPECT_NE(std::string::npos, add.err.find("0x183C0000")) << add.err;
+    }
+  }
+  EXPECT_GT(refused, 0) << "the disk never filled up";
+  std::sort(acknowledged.begin(), acknowledged.end());
+  EXPECT_EQ(acknowledged, sorted_lines(run_agentctl(host, dir, {"blacklist", "list"}).out))
+      << "refused bans are not in force either";
+  ASSERT_EQ(0, host.stop()) << host.log_text();
+
+  ASSERT_TRUE(start_blacklist_host(host, install)) << host.error() << "\n" << host.log_text();
+  EXPECT_EQ(acknowledged, sorted_lines(run_agentctl(host, dir, {"blacklist", "list"}).out));
+  EXPECT_EQ(0, host.stop()) << host.log_text();
+  EXPECT_NE(std::string::npos, host.log_text().find("No space left on device"));
+  ::umount2(dir.file("install/sec_policy").c_str(), MNT_DETACH);
 }
 
 }  // namespace

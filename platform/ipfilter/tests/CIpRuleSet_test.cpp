@@ -1,6 +1,7 @@
 #include "platform/ipfilter/CIpRuleSet.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -322,6 +323,51 @@ TEST_F(RuleSetTest, SavesAppendChangesAndRewriteOnlyWhenTheyMust) {
   ASSERT_EQ(kIpfOk, add(ip(10, 5, 0, 1), ip(10, 5, 0, 1), 0));
   ASSERT_EQ(kIpfOk, rules_.save_persis(dir_.file("other").c_str()));
   EXPECT_NE(std::string::npos, dir_.read("other").find("\n10.5.0.1-10.5.0.1\n"));
+}
+
+TEST_F(RuleSetTest, SavesNeverWriteThroughALinkAtTheRulePath) {
+  // Someone who may write in the rule file's directory moves the file away
+  // and leaves a link to it (or to any file) in its place.
+  open();
+  const std::string path = dir_.file("rules");
+  ASSERT_EQ(kIpfOk, add(ip(10, 0, 0, 1), ip(10, 0, 0, 9), 0));
+  ASSERT_EQ(kIpfOk, rules_.save_persis(path.c_str()));
+  ASSERT_EQ(0, ::rename(path.c_str(), dir_.file("target").c_str()));
+  ASSERT_EQ(0, ::symlink("target", path.c_str()));
+  const std::string target_before = dir_.read("target");
+
+  ASSERT_EQ(kIpfOk, add(ip(10, 1, 0, 1), ip(10, 1, 0, 1), 0));
+  ASSERT_EQ(kIpfOk, rules_.save_persis(path.c_str()));
+  EXPECT_EQ(target_before, dir_.read("target"));
+  struct stat st;
+  ASSERT_EQ(0, ::lstat(path.c_str(), &st));
+  EXPECT_TRUE(S_ISREG(st.st_mode)) << "the link is replaced by the rule file";
+  EXPECT_EQ(2u, CRuleFile::load(path).ranges.size());
+}
+
+TEST_F(RuleSetTest, FindScopeGivesWhatPutsAnEntryBack) {
+  open();
+  ASSERT_EQ(kIpfOk, add(ip(10, 0, 0, 1), ip(10, 0, 0, 9), 0));
+  ASSERT_EQ(kIpfOk, add(ip(10, 1, 0, 1), ip(10, 1, 0, 1), 60));
+  now_ms_ += 10500;
+  rpc::IpScope persistent{ip(10, 0, 0, 1), ip(10, 0, 0, 9), 99};
+  rpc::IpScope temporary{ip(10, 1, 0, 1), ip(10, 1, 0, 1), 0};
+  rpc::IpScope absent{ip(10, 0, 0, 1), ip(10, 0, 0, 8), 0};
+  ASSERT_EQ(kIpfOk, rules_.find_scope(&persistent));
+  EXPECT_EQ(0u, persistent.time_out);
+  ASSERT_EQ(kIpfOk, rules_.find_scope(&temporary));
+  EXPECT_EQ(50u, temporary.time_out) << "seconds left, rounded up";
+  EXPECT_EQ(kIpfNotFound, rules_.find_scope(&absent));
+  EXPECT_EQ(kIpfBadArgument, rules_.find_scope(nullptr));
+
+  // A persistent add over the temporary entry, undone with what was found.
+  ASSERT_EQ(kIpfOk, add(ip(10, 1, 0, 1), ip(10, 1, 0, 1), 0));
+  ASSERT_EQ(kIpfOk, rules_.add_scope(&temporary));
+  EXPECT_EQ(1u, list(&CIpRuleSet::query_temp).size());
+  EXPECT_TRUE(kernel_.member(KernelSet::kTemp, ip(10, 1, 0, 1)));
+  EXPECT_FALSE(kernel_.member(KernelSet::kPersis, ip(10, 1, 0, 1)));
+  now_ms_ += 50000;
+  EXPECT_TRUE(list(&CIpRuleSet::query_temp).empty()) << "it ends when it would have";
 }
 
 TEST_F(RuleSetTest, ConcurrentCallersSeeAConsistentSet) {

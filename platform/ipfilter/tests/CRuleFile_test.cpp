@@ -2,6 +2,8 @@
 
 #include <dirent.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <sstream>
 
@@ -111,9 +113,11 @@ TEST(RuleFileTest, JournalLinesApplyInOrderAndACutOneIsSkipped) {
   test_support::TempDir dir;
   ASSERT_TRUE(CRuleFile::save(dir.file("rules.pol"),
                               {{0x0A000001u, 0x0A0000FFu, 0}, {0x0A000101u, 0x0A000101u, 0}}));
-  ASSERT_TRUE(CRuleFile::append(dir.file("rules.pol"), {{true, 0x0B000001u, 0x0B000002u},
-                                                        {false, 0x0A000001u, 0x0A0000FFu},
-                                                        {false, 0x0C000001u, 0x0C000001u}}));
+  ASSERT_TRUE(CRuleFile::append(dir.file("rules.pol"),
+                                {{true, 0x0B000001u, 0x0B000002u},
+                                 {false, 0x0A000001u, 0x0A0000FFu},
+                                 {false, 0x0C000001u, 0x0C000001u}},
+                                FileStamp::of(dir.file("rules.pol"))));
   std::string text = dir.read("rules.pol");
   EXPECT_NE(std::string::npos, text.find("\n+ 11.0.0.1-11.0.0.2 ;\n- 10.0.0.1-10.0.0.255 ;\n"));
   // A crash in the middle of an append: the cut line reads as malformed,
@@ -125,7 +129,44 @@ TEST(RuleFileTest, JournalLinesApplyInOrderAndACutOneIsSkipped) {
   EXPECT_EQ(0x0B000001u, loaded.ranges[1].start_ip);
   EXPECT_EQ(0x0B000002u, loaded.ranges[1].end_ip);
   EXPECT_EQ(1u, loaded.bad_count);
-  EXPECT_FALSE(CRuleFile::append(dir.file("absent.pol"), {{true, 1, 2}}));
+  EXPECT_FALSE(
+      CRuleFile::append(dir.file("absent.pol"), {{true, 1, 2}}, FileStamp::of(dir.file("x"))));
+}
+
+TEST(RuleFileTest, ReadsRegularFilesOnly) {
+  test_support::TempDir dir;
+  dir.make_dirs("directory.pol");
+  ASSERT_EQ(0, ::mkfifo(dir.file("fifo.pol").c_str(), 0600));  // an open would wait for a writer
+  ASSERT_EQ(0, ::symlink("nowhere", dir.file("dangling.pol").c_str()));
+  dir.write("real.pol", "1.2.3.4\n");
+  ASSERT_EQ(0, ::symlink("real.pol", dir.file("link.pol").c_str()));
+  struct Row {
+    const char* name;
+    bool missing, unreadable;
+    std::size_t ranges;
+  };
+  const Row rows[] = {{"absent.pol", true, false, 0},    {"directory.pol", false, true, 0},
+                      {"fifo.pol", false, true, 0},      {"dangling.pol", false, true, 0},
+                      {"link.pol", false, false, 1}};
+  for (const Row& row : rows) {
+    const CRuleFile::Contents contents = CRuleFile::load(dir.file(row.name));
+    EXPECT_EQ(row.missing, contents.missing) << row.name;
+    EXPECT_EQ(row.unreadable, contents.unreadable) << row.name;
+    EXPECT_EQ(row.unreadable, !contents.error.empty()) << row.name;
+    EXPECT_EQ(row.ranges, contents.ranges.size()) << row.name;
+  }
+}
+
+TEST(RuleFileTest, RemovesTheTemporaryFilesOfItsOwnPathOnly) {
+  test_support::TempDir dir;
+  const char* removed[] = {"rules.pol.tmpAb12Cd", "rules.pol.tmpzzzzzz"};
+  const char* kept[] = {"rules.pol",          "rules.pol.tmpAb12C", "rules.pol.tmpAb12Cde",
+                        "rules.pol.tmpAb-2Cd", "other.pol.tmpAb12Cd", "rules.pol.malformed-1"};
+  for (const char* name : removed) dir.write(name, std::string(1000, 'x'));
+  for (const char* name : kept) dir.write(name, "x");
+  EXPECT_EQ(2, CRuleFile::remove_stale_temps(dir.file("rules.pol")));
+  for (const char* name : removed) EXPECT_FALSE(dir.exists(name)) << name;
+  for (const char* name : kept) EXPECT_TRUE(dir.exists(name)) << name;
 }
 
 TEST(RuleFileTest, FailedSaveLeavesTheTargetAlone) {

@@ -1,12 +1,19 @@
 #include "platform/ipfilter/CSecModelIpFilter.h"
 
+#include <dirent.h>
 #include <gtest/gtest.h>
+#include <linux/capability.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "platform/ipfilter/CRuleFile.h"
 #include "platform/ipfilter/tests/FakeKernelFilter.h"
 #include "test_support/RunLogCapture.h"
 #include "test_support/TempDir.h"
@@ -77,6 +84,86 @@ TEST_F(ModuleTest, TheExpiryThreadRemovesTemporaryEntriesWithoutCallers) {
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   EXPECT_FALSE(kernel_.member(KernelSet::kTemp, 0x0B000001u));
   module_.release();
+}
+
+TEST_F(ModuleTest, AFileWithLinesItCouldNotLoadIsKeptBesideItBeforeItsFirstRewrite) {
+  const std::string found = "10.0.0.1-10.0.0.5\n10.0.0.7-10.0.0.6 garbage\n10.0.1.1\n";
+  dir_.write("sec_policy/ip_blacklist.pol", found);
+  dir_.write("sec_policy/ip_blacklist.pol.tmpQ1w2E3", std::string(4096, '1'));  // a killed write
+  ASSERT_EQ(0, module_.open());
+  EXPECT_FALSE(dir_.exists("sec_policy/ip_blacklist.pol.tmpQ1w2E3"));
+  EXPECT_TRUE(log_.saw("ip_blacklist.pol.tmp*"));
+
+  const std::string path = dir_.file("sec_policy/ip_blacklist.pol");
+  for (uint32_t last = 1; last <= 2; ++last) {
+    const rpc::IpScope added{0x0B000000u + last, 0x0B000000u + last, 0};
+    ASSERT_EQ(0, module_.rules()->add_scope(&added));
+    ASSERT_EQ(0, module_.rules()->save_persis(path.c_str()));
+  }
+  std::vector<std::string> kept;
+  DIR* listing = ::opendir(dir_.file("sec_policy").c_str());
+  while (const dirent* entry = ::readdir(listing))
+    if (std::string(entry->d_name).find(".malformed-") != std::string::npos)
+      kept.push_back(entry->d_name);
+  ::closedir(listing);
+  ASSERT_EQ(1u, kept.size()) << "one copy, before the first rewrite only";
+  EXPECT_EQ(found, dir_.read("sec_policy/" + kept[0]));
+  EXPECT_TRUE(log_.saw(kept[0]));
+  EXPECT_EQ(4u, CRuleFile::load(path).ranges.size());
+}
+
+TEST_F(ModuleTest, OpenMakesAMissingRuleDirectoryForRootOnly) {
+  CSecModelIpFilter module(dir_.file("fresh/ip_blacklist.pol"), dir_.file("fresh/ip_filter.state"),
+                           kernel_);
+  ASSERT_EQ(0, module.open());
+  struct stat st;
+  ASSERT_EQ(0, ::stat(dir_.file("fresh").c_str(), &st));
+  EXPECT_EQ(0700u, st.st_mode & 07777);
+}
+
+// Drops the capabilities that let root read any file, so that file modes
+// hold for this process as for anyone else.
+bool drop_file_read_override() {
+  __user_cap_header_struct header = {_LINUX_CAPABILITY_VERSION_3, 0};
+  __user_cap_data_struct data[2];
+  if (::syscall(SYS_capget, &header, data) != 0) return false;
+  for (int cap : {CAP_DAC_OVERRIDE, CAP_DAC_READ_SEARCH}) {
+    data[cap / 32].effective &= ~(1u << (cap % 32));
+    data[cap / 32].permitted &= ~(1u << (cap % 32));
+  }
+  return ::syscall(SYS_capset, &header, data) == 0;
+}
+
+TEST_F(ModuleTest, ARuleFileThatCannotBeReadIsNeverReplaced) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root, to drop its read override";
+  const std::string path = dir_.file("sec_policy/ip_blacklist.pol");
+  const std::string earlier = "# bans of the last ten years\n10.0.0.1-10.0.0.5\n10.0.1.1\n";
+  dir_.write("sec_policy/ip_blacklist.pol", earlier);
+  ASSERT_EQ(0, ::chmod(path.c_str(), 0200));  // its owner (root) may write it, not read it
+
+  // In a child, which alone gives up reading what it may not.
+  const pid_t child = ::fork();
+  if (child == 0) {
+    if (!drop_file_read_override()) ::_exit(10);
+    if (module_.open() != 0) ::_exit(11);
+    const rpc::IpScope added{0x0B000001u, 0x0B000001u, 0};
+    if (module_.rules()->add_scope(&added) != 0) ::_exit(12);
+    if (module_.rules()->save_persis(path.c_str()) != kIpfIo) ::_exit(13);
+    if (!log_.saw("ip_blacklist.pol")) ::_exit(14);
+    // Readable again: its ranges join the list and the save goes through.
+    if (::chmod(path.c_str(), 0600) != 0) ::_exit(15);
+    if (module_.rules()->save_persis(path.c_str()) != 0) ::_exit(16);
+    unsigned int size = 0;
+    module_.rules()->query_persis(nullptr, 0, size);
+    ::_exit(size == 3 * sizeof(rpc::IpScope) ? 0 : 17);
+  }
+  int status = -1;
+  ASSERT_EQ(child, ::waitpid(child, &status, 0));
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(0, WEXITSTATUS(status)) << "step that failed: 10 drop, 11 open, 12 add, 13 refused "
+                                       "save, 14 log, 15 chmod, 16 save, 17 ranges";
+  const CRuleFile::Contents after = CRuleFile::load(path);
+  EXPECT_EQ(3u, after.ranges.size()) << dir_.read("sec_policy/ip_blacklist.pol");
 }
 
 }  // namespace
