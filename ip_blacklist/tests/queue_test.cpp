@@ -10,7 +10,10 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <ostream>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "ip_blacklist/CIpcMsgQueue.h"
 #include "ip_blacklist/CUnixAddIp.h"
@@ -193,6 +196,8 @@ struct ForeignQueue {
   uid_t owner;  // the owner its creator then gives it
 };
 
+void PrintTo(const ForeignQueue& queue, std::ostream* out) { *out << queue.what; }
+
 const uid_t kNobody = 65534;
 
 const ForeignQueue kForeignQueues[] = {
@@ -279,16 +284,19 @@ TEST_F(IntruderTest, AQueueMadeWhileTheThreadWaitsToReopenIsReplacedToo) {
   start();
   ASSERT_GE(queue_id(), 0);
   ASSERT_EQ(0, ::msgctl(queue_id(), IPC_RMID, nullptr));
-  // The thread pauses about a second before it reopens: time enough for
-  // another user to take the key.
-  const int foreign =
-      make_foreign_queue({"another user's", kNobody, 0666, kNobody}, message_of(2, kLockout));
-  ASSERT_GE(foreign, 0);
+  // The thread pauses about a second before it reopens: time enough to take
+  // the key with a queue open to everyone and post into it (done here,
+  // without a child process, to stay well inside that second).
+  const int foreign = ::msgget(kKey, IPC_CREAT | IPC_EXCL | 0666);
+  ASSERT_GE(foreign, 0) << std::strerror(errno);
+  RawMessage lockout = message_of(2, kLockout);
+  ASSERT_EQ(0, ::msgsnd(foreign, &lockout, sizeof lockout.text, IPC_NOWAIT));
   ASSERT_TRUE(wait_until([foreign] { return queue_id() >= 0 && queue_id() != foreign; }))
       << "the foreign queue was kept";
   expect_roots_alone(queue_id());
-  EXPECT_EQ(1, replacement_lines());
   expect_only_roots_range_added();
+  // The thread logs once the new queue is there, before it reads from it.
+  EXPECT_EQ(1, replacement_lines());
 }
 
 TEST(IpcMsgQueueTest, AForeignQueueThatCannotBeReplacedFailsTheOpen) {
