@@ -22,18 +22,30 @@ std::string key_text(key_t key) {
   return text;
 }
 
+// Asked for at open, so that a queue the caller may not post to fails there.
+const int kWriteAccess = 0200;
+
 bool transient(int error) { return error == EINTR || error == EAGAIN || error == ENOMEM; }
+
+bool refused(int error) { return error == EACCES || error == EPERM; }
+
+std::string refusal(key_t key) {
+  return "posting to the intake queue (key " + key_text(key) +
+         ") requires root: permission denied; nothing was posted";
+}
 
 }  // namespace
 
 bool CIntakePoster::post(const rpc::IpScope& scope, std::string& error) const {
-  int queue = ::msgget(key_, 0);
+  int queue = ::msgget(key_, kWriteAccess);
   if (queue < 0) {
-    error = errno == ENOENT
-                ? "there is no intake queue (key " + key_text(key_) +
-                      "): no agent is reading it; nothing was posted"
-                : "cannot open the intake queue (key " + key_text(key_) +
-                      "): " + std::strerror(errno);
+    if (errno == ENOENT)
+      error = "there is no intake queue (key " + key_text(key_) +
+              "): no agent is reading it; nothing was posted";
+    else if (refused(errno))
+      error = refusal(key_);
+    else
+      error = "cannot open the intake queue (key " + key_text(key_) + "): " + std::strerror(errno);
     return false;
   }
   Message message;
@@ -46,10 +58,13 @@ bool CIntakePoster::post(const rpc::IpScope& scope, std::string& error) const {
     last_error = errno;
     if (!transient(last_error)) break;
   }
-  error = last_error == EAGAIN
-              ? "the intake queue (key " + key_text(key_) + ") is full; nothing was posted"
-              : "posting to the intake queue (key " + key_text(key_) +
-                    ") failed: " + std::strerror(last_error);
+  if (last_error == EAGAIN)
+    error = "the intake queue (key " + key_text(key_) + ") is full; nothing was posted";
+  else if (refused(last_error))
+    error = refusal(key_);
+  else
+    error = "posting to the intake queue (key " + key_text(key_) +
+            ") failed: " + std::strerror(last_error);
   return false;
 }
 

@@ -4,9 +4,10 @@
 // host order and is zero after it.
 //
 // The queue is opened, never created: when it does not exist no agent is
-// reading it and posting fails. Sending never blocks; a full queue is tried
-// kAttempts times in all. Posting tells nothing about what the agent makes
-// of the range: there is no reply.
+// reading it and posting fails. The agent keeps the queue root's alone
+// (mode 0600), so only a caller running as root can post. Sending never
+// blocks; a full queue is tried kAttempts times in all. Posting tells
+// nothing about what the agent makes of the range: there is no reply.
 //
 // Stateless apart from the key; safe from several threads.
 #ifndef CONSOLE_CINTAKEPOSTER_H_
@@ -31,7 +32,8 @@ class CIntakePoster {
   explicit CIntakePoster(key_t key = kIntakeKey) : key_(key) {}
 
   // True once the message is on the queue. False with `error` when the
-  // queue does not exist, stays full, or refuses the message.
+  // queue does not exist, stays full, or refuses the message; a caller
+  // without the right to post (not root) is told that posting requires root.
   bool post(const rpc::IpScope& scope, std::string& error) const;
 
  private:

@@ -7,6 +7,7 @@
 #ifndef IP_BLACKLIST_CIPCMSGQUEUE_H_
 #define IP_BLACKLIST_CIPCMSGQUEUE_H_
 
+#include <sys/ipc.h>
 #include <sys/types.h>
 
 #include <cstddef>
@@ -20,8 +21,15 @@ class CIpcMsgQueue {
   CIpcMsgQueue(const CIpcMsgQueue&) = delete;
   CIpcMsgQueue& operator=(const CIpcMsgQueue&) = delete;
 
-  // Opens the queue of `key`, creating it (mode 0666) when absent. 0 on
-  // success, -1 otherwise (the handle is then unusable).
+  // Opens the queue of `key`, creating it (mode 0600) when absent. Only a
+  // queue that this process's effective uid both owns and created, with no
+  // access for group or others, is used as it is; the agent runs as root, so
+  // in production that means root's alone. Any other queue with the key is
+  // someone else's (it may hold their messages, or they may still read or
+  // change it): it is removed and created anew exclusively, with one line in
+  // the run log, and none of its messages is read. 0 on success, -1
+  // otherwise (the handle is then unusable; last_error() tells why), also
+  // when removing or recreating an untrusted queue fails.
   int init(key_t key);
 
   // Waits for a message of `type` and copies the first `length` bytes of
@@ -46,6 +54,13 @@ class CIpcMsgQueue {
   int last_error() const { return error_; }
 
  private:
+  // Exclusive create with kQueueMode; fails if the key is taken meanwhile.
+  int create(key_t key);
+  // Removes the untrusted queue `id` and creates the key's queue anew.
+  int replace(key_t key, int id, const struct ipc_perm& perm);
+  // Records errno, leaves the handle unusable; -1.
+  int fail();
+
   int msqid = -1;
   int error_ = 0;
 };

@@ -3,6 +3,11 @@
 // with a 12-byte rpc::IpScope) and adds each one through the manager, as an
 // RPC call without a command would.
 //
+// The queue is root's alone (mode 0600, see CIpcMsgQueue::init): only
+// processes running as root can post. A queue with the key that someone
+// else made or can reach is replaced, at start and at every reopen, before
+// anything is read from it.
+//
 // The thread runs until the process ends. When the queue disappears under
 // it, the thread writes one line to the manager's log, pauses about a second
 // and reopens (recreates) the queue, once a second until that works.

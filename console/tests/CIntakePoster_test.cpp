@@ -2,11 +2,12 @@
 #include "console/CIntakePoster.h"
 
 #include <errno.h>
+#include <gtest/gtest.h>
 #include <sched.h>
 #include <sys/ipc.h>
 #include <sys/msg.h>
-
-#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstring>
 #include <string>
@@ -86,6 +87,47 @@ TEST_F(CIntakePosterTest, AFullQueueIsReportedWithoutBlocking) {
   EXPECT_TRUE(CIntakePoster().post({1, 1, 0}, error)) << error;
   EXPECT_FALSE(CIntakePoster().post({2, 2, 0}, error));
   EXPECT_NE(std::string::npos, error.find("is full")) << error;
+}
+
+// Posts `scope` from a child process running as `uid`; the poster's error
+// text, or "posted" when posting worked.
+std::string post_as(uid_t uid, const rpc::IpScope& scope) {
+  int pipe_ends[2];
+  if (::pipe(pipe_ends) != 0) return std::string("pipe: ") + std::strerror(errno);
+  pid_t child = ::fork();
+  if (child == 0) {
+    ::close(pipe_ends[0]);
+    std::string error;
+    if (::setuid(uid) != 0)
+      error = "setuid failed";
+    else if (CIntakePoster().post(scope, error))
+      error = "posted";
+    ssize_t written = ::write(pipe_ends[1], error.data(), error.size());
+    ::_exit(written == static_cast<ssize_t>(error.size()) ? 0 : 1);
+  }
+  ::close(pipe_ends[1]);
+  std::string text;
+  char buffer[512];
+  ssize_t got = 0;
+  while (child > 0 && (got = ::read(pipe_ends[0], buffer, sizeof buffer)) > 0)
+    text.append(buffer, static_cast<std::size_t>(got));
+  ::close(pipe_ends[0]);
+  int status = 0;
+  if (child < 0 || ::waitpid(child, &status, 0) != child) return "no child";
+  return text;
+}
+
+TEST_F(CIntakePosterTest, OnlyRootCanPostToTheAgentsQueue) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to make the agent's queue";
+  int queue = ::msgget(CIntakePoster::kIntakeKey, IPC_CREAT | 0600);  // as the agent makes it
+  ASSERT_GE(queue, 0) << std::strerror(errno);
+  std::string error = post_as(65534, {1, 2, 0});
+  EXPECT_NE(std::string::npos, error.find("requires root")) << error;
+  EXPECT_NE(std::string::npos, error.find("nothing was posted")) << error;
+  msqid_ds info;
+  ASSERT_EQ(0, ::msgctl(queue, IPC_STAT, &info));
+  EXPECT_EQ(0u, info.msg_qnum);
+  EXPECT_EQ("posted", post_as(0, {1, 2, 0}));
 }
 
 }  // namespace

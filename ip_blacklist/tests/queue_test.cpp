@@ -2,19 +2,25 @@
 #include <gtest/gtest.h>
 #include <sys/ipc.h>
 #include <sys/msg.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <ostream>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "ip_blacklist/CIpcMsgQueue.h"
 #include "ip_blacklist/CUnixAddIp.h"
 #include "ip_blacklist/IIpBlackListManager.h"
 #include "ip_blacklist/tests/BlacklistTest.h"
 #include "ip_blacklist/tests/FakeIpFilter.h"
+#include "test_support/RunLogCapture.h"
 
 namespace {
 
@@ -33,13 +39,19 @@ struct RawMessage {
 
 int queue_id() { return ::msgget(kKey, 0); }
 
-// Posts a message the way an outside sender does; `length` text bytes.
-bool post(long type, const IpScope& scope, std::size_t length = sizeof(RawMessage::text)) {
-  int id = ::msgget(kKey, IPC_CREAT | 0666);
+RawMessage message_of(long type, const IpScope& scope) {
   RawMessage message;
   std::memset(&message, 0, sizeof message);
   message.type = type;
   std::memcpy(message.text, &scope, sizeof scope);
+  return message;
+}
+
+// Posts a message the way another agent process (root) does; `length` text
+// bytes. Creates the queue as the agent would when it is not there yet.
+bool post(long type, const IpScope& scope, std::size_t length = sizeof(RawMessage::text)) {
+  int id = ::msgget(kKey, IPC_CREAT | 0600);
+  RawMessage message = message_of(type, scope);
   return id >= 0 && ::msgsnd(id, &message, length, IPC_NOWAIT) == 0;
 }
 
@@ -157,6 +169,157 @@ TEST_F(QueueTest, RemovedQueueIsReopenedWithoutSpinning) {
   EXPECT_EQ(1, std::count_if(lines.begin(), lines.end(),
                              [](const std::string& line) { return line.find("[intake]") == 0; }))
       << "one line per outage";
+}
+
+// Fails the test unless queue `id` is owned and was created by root, with
+// no access for group or others.
+void expect_roots_alone(int id) {
+  struct msqid_ds info;
+  ASSERT_EQ(0, ::msgctl(id, IPC_STAT, &info)) << std::strerror(errno);
+  EXPECT_EQ(0u, info.msg_perm.uid);
+  EXPECT_EQ(0u, info.msg_perm.cuid);
+  EXPECT_EQ(0600u, info.msg_perm.mode & 0777u) << std::oct << info.msg_perm.mode;
+}
+
+TEST_F(QueueTest, TheAgentCreatesAQueueOnlyRootCanReach) {
+  if (::geteuid() != 0) GTEST_SKIP() << "the agent runs as root";
+  start();
+  ASSERT_GE(queue_id(), 0);
+  expect_roots_alone(queue_id());
+}
+
+// A queue with the agent's key that someone made before the agent opened it.
+struct ForeignQueue {
+  const char* what;
+  uid_t creator;  // who creates it, with `mode`, and posts into it
+  unsigned mode;
+  uid_t owner;  // the owner its creator then gives it
+};
+
+void PrintTo(const ForeignQueue& queue, std::ostream* out) { *out << queue.what; }
+
+const uid_t kNobody = 65534;
+
+const ForeignQueue kForeignQueues[] = {
+    {"root's, open to everyone", 0, 0666, 0},
+    {"root's, readable by its group", 0, 0640, 0},
+    {"root's, handed to another user", 0, 0600, kNobody},
+    {"another user's", kNobody, 0600, kNobody},
+    {"another user's, handed to root", kNobody, 0600, 0},
+};
+
+// Does what `queue` describes in a child process running as its creator:
+// creates the queue, posts `message` into it, sets the owner. The queue's id,
+// or -1 when a step failed.
+int make_foreign_queue(const ForeignQueue& queue, const RawMessage& message) {
+  pid_t child = ::fork();
+  if (child == 0) {
+    if (::setuid(queue.creator) != 0) ::_exit(1);
+    int id = ::msgget(kKey, IPC_CREAT | IPC_EXCL | queue.mode);
+    if (id < 0 || ::msgsnd(id, &message, sizeof message.text, IPC_NOWAIT) != 0) ::_exit(2);
+    struct msqid_ds info;
+    if (::msgctl(id, IPC_STAT, &info) != 0) ::_exit(3);
+    info.msg_perm.uid = queue.owner;
+    ::_exit(::msgctl(id, IPC_SET, &info) == 0 ? 0 : 4);
+  }
+  int status = 0;
+  if (child < 0 || ::waitpid(child, &status, 0) != child) return -1;
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+    ADD_FAILURE() << "making the queue failed at step " << WEXITSTATUS(status);
+    return -1;
+  }
+  return queue_id();
+}
+
+// The whole IPv4 space but 0.0.0.0 and the broadcast address, persistent:
+// what a local user would post to lock everyone out.
+const IpScope kLockout{ip(0, 0, 0, 1), ip(255, 255, 255, 254), 0};
+
+class IntruderTest : public QueueTest {
+ protected:
+  void SetUp() override {
+    QueueTest::SetUp();
+    if (!IsSkipped() && ::geteuid() != 0) GTEST_SKIP() << "the agent runs as root";
+  }
+
+  long replacement_lines() {
+    std::vector<std::string> lines = run_log_.lines();
+    return std::count_if(lines.begin(), lines.end(), [](const std::string& line) {
+      return line.find("[intake] queue 0x7A6D6C72") == 0;
+    });
+  }
+
+  // Posts a range as root and waits for it: the only range ever added.
+  void expect_only_roots_range_added() {
+    const IpScope scope{ip(10, 5, 0, 1), ip(10, 5, 0, 9), 0};
+    ASSERT_TRUE(post(2, scope));
+    ASSERT_TRUE(wait_until([this] { return added() >= 1; }));
+    EXPECT_TRUE(blacklist_test::same(fake_filter().added(), {scope}))
+        << "the range posted into the foreign queue was added";
+  }
+
+  test_support::RunLogCapture run_log_;
+};
+
+class ForeignQueueTest : public IntruderTest, public ::testing::WithParamInterface<ForeignQueue> {};
+
+TEST_P(ForeignQueueTest, IsReplacedAtStartAndNothingInItIsRead) {
+  SCOPED_TRACE(GetParam().what);
+  const int foreign = make_foreign_queue(GetParam(), message_of(2, kLockout));
+  ASSERT_GE(foreign, 0);
+  start();
+  ASSERT_GE(queue_id(), 0);
+  EXPECT_NE(foreign, queue_id()) << "the foreign queue is still the intake";
+  expect_roots_alone(queue_id());
+  EXPECT_EQ(1, replacement_lines());
+  expect_only_roots_range_added();
+}
+
+INSTANTIATE_TEST_SUITE_P(Queues, ForeignQueueTest, ::testing::ValuesIn(kForeignQueues),
+                         [](const ::testing::TestParamInfo<ForeignQueue>& info) {
+                           return "row" + std::to_string(info.index);
+                         });
+
+TEST_F(IntruderTest, AQueueMadeWhileTheThreadWaitsToReopenIsReplacedToo) {
+  start();
+  ASSERT_GE(queue_id(), 0);
+  ASSERT_EQ(0, ::msgctl(queue_id(), IPC_RMID, nullptr));
+  // The thread pauses about a second before it reopens: time enough to take
+  // the key with a queue open to everyone and post into it (done here,
+  // without a child process, to stay well inside that second).
+  const int foreign = ::msgget(kKey, IPC_CREAT | IPC_EXCL | 0666);
+  ASSERT_GE(foreign, 0) << std::strerror(errno);
+  RawMessage lockout = message_of(2, kLockout);
+  ASSERT_EQ(0, ::msgsnd(foreign, &lockout, sizeof lockout.text, IPC_NOWAIT));
+  ASSERT_TRUE(wait_until([foreign] { return queue_id() >= 0 && queue_id() != foreign; }))
+      << "the foreign queue was kept";
+  expect_roots_alone(queue_id());
+  expect_only_roots_range_added();
+  // The thread logs once the new queue is there, before it reads from it.
+  EXPECT_EQ(1, replacement_lines());
+}
+
+TEST(IpcMsgQueueTest, AForeignQueueThatCannotBeReplacedFailsTheOpen) {
+  if (!blacklist_test::g_private_ipc) GTEST_SKIP() << "no IPC namespace of our own";
+  const key_t key = 0x7A6D0002;
+  int foreign = ::msgget(key, IPC_CREAT | IPC_EXCL | 0666);
+  ASSERT_GE(foreign, 0) << std::strerror(errno);
+  const std::string limit = queue_limit();
+  // With no queue allowed, the foreign one can be removed but not replaced.
+  if (limit.empty() || !set_queue_limit("0")) {
+    ::msgctl(foreign, IPC_RMID, nullptr);
+    GTEST_SKIP() << "msgmni cannot be set here";
+  }
+  test_support::RunLogCapture run_log;
+  CIpcMsgQueue queue;
+  const int opened = queue.init(key);
+  ASSERT_TRUE(set_queue_limit(limit));
+  EXPECT_EQ(-1, opened);
+  EXPECT_EQ(-1, queue.id());
+  EXPECT_EQ(-1, ::msgget(key, 0)) << "the foreign queue is still there";
+  EXPECT_TRUE(run_log.saw("creating it anew failed")) << ::testing::PrintToString(run_log.lines());
+  int left = ::msgget(key, 0);
+  if (left >= 0) ::msgctl(left, IPC_RMID, nullptr);
 }
 
 TEST(IpcMsgQueueTest, SendAndReceiveKeepTheirLimits) {
