@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <limits>
 
+#include "platform/ipfilter/CIpRange.h"
 #include "utility/CIpText.h"
 
 namespace console {
@@ -31,8 +32,18 @@ bool fail(const std::string& text, std::string& error) {
   return false;
 }
 
-// add and post: RANGE [--timeout S], in either order.
-bool parse_scope(const std::string& verb, const std::vector<std::string>& args, bool timeout_ok,
+// Whether the packet filter takes the range: add and post refuse here, with
+// one message, what the agent would refuse (post gets no answer at all).
+bool filterable(const std::string& range, const rpc::IpScope& scope, std::string& error) {
+  if (ipfilter::CIpRange::valid(scope.start_ip, scope.end_ip)) return true;
+  return fail("the packet filter refuses range \"" + range +
+                  "\": no range may start at 0.0.0.0 or end at 255.255.255.255",
+              error);
+}
+
+// del: RANGE. add and post (`adding`): RANGE [--timeout S], in either order,
+// and only a range the packet filter takes.
+bool parse_scope(const std::string& verb, const std::vector<std::string>& args, bool adding,
                  CBlacklistArgs::Action& out, std::string& error) {
   std::string range;
   bool timeout_given = false;
@@ -41,7 +52,7 @@ bool parse_scope(const std::string& verb, const std::vector<std::string>& args, 
     std::string value;
     bool is_timeout = arg == kTimeoutOption ||
                       arg.compare(0, sizeof kTimeoutOption, std::string(kTimeoutOption) + "=") == 0;
-    if (is_timeout && timeout_ok) {
+    if (is_timeout && adding) {
       if (arg == kTimeoutOption) {
         if (i + 1 == args.size()) return fail("--timeout needs a number of seconds", error);
         value = args[++i];
@@ -65,7 +76,10 @@ bool parse_scope(const std::string& verb, const std::vector<std::string>& args, 
   }
   if (range.empty()) return fail(verb + " needs a range A or A-B", error);
   out.has_scope = true;
-  return utility::CIpText::parse_range(range, out.scope.start_ip, out.scope.end_ip, error);
+  if (!utility::CIpText::parse_range(range, out.scope.start_ip, out.scope.end_ip, error)) {
+    return false;
+  }
+  return !adding || filterable(range, out.scope, error);
 }
 
 // list and clear: [--temp | --persis].

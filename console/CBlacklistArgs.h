@@ -33,8 +33,10 @@ class CBlacklistArgs {
   static const char kInterface[];
 
   // Reads the arguments after "blacklist". False with `error` for an unknown
-  // command, option or extra argument, a malformed or reversed range, or a
-  // time-out that is not a number from 1 to 4294967295.
+  // command, option or extra argument, a malformed or reversed range, a
+  // range to add or post that the packet filter refuses
+  // (ipfilter::CIpRange::valid), or a time-out that is not a number from 1
+  // to 4294967295.
   static bool parse(const std::vector<std::string>& args, Action& out, std::string& error);
 
   static std::string usage();

@@ -1,6 +1,5 @@
 #include "console/CConsole.h"
 
-#include <memory>
 #include <sstream>
 #include <utility>
 
@@ -8,10 +7,10 @@
 #include "console/CJsonParams.h"
 #include "console/CLogPrinter.h"
 #include "console/COrderedJson.h"
+#include "console/CRequestBlock.h"
 #include "console/CSignatureParser.h"
 #include "console/Released.h"
 #include "console/ReplyCode.h"
-#include "console/CRequestBlock.h"
 #include "frame/wire.h"
 #include "utility/CGbkConverter.h"
 
@@ -21,19 +20,6 @@ namespace {
 
 const char kProgram[] = "agentctl: ";
 const char kIndent[] = "    ";
-
-// The reader's first error as one line: "Line 1, Column 1: Syntax error: ...".
-std::string one_line_errors(const std::string& errors) {
-  std::istringstream lines(errors);
-  std::string line;
-  std::string text;
-  for (int taken = 0; taken < 2 && std::getline(lines, line);) {
-    std::string::size_type start = line.find_first_not_of(" *");
-    if (start == std::string::npos) continue;
-    text += (taken++ == 0 ? "" : ": ") + line.substr(start);
-  }
-  return text;
-}
 
 }  // namespace
 
@@ -135,11 +121,13 @@ int CConsole::build_request(const CDirectory::Entry& entry, const Signature& sig
   }
   CJsonParams converter(factory_);
   for (std::size_t i = 0; i < args.size(); ++i) {
+    std::string where = "argument " + std::to_string(i + 1);
     Json::Value json;
     std::string error;
-    if (!parse_json(args[i], i + 1, json)) return kExitUsage;
-    if (!converter.append(signature.inputs[i], json, *request->params(),
-                          "argument " + std::to_string(i + 1), error)) {
+    if (!CJsonParams::parse(args[i], json, error)) {
+      return problem(kExitUsage, where + " is " + error);
+    }
+    if (!converter.append(signature.inputs[i], json, *request->params(), where, error)) {
       return problem(kExitUsage, name + ": " + error);
     }
   }
@@ -147,23 +135,6 @@ int CConsole::build_request(const CDirectory::Entry& entry, const Signature& sig
   CRequestBlock::Outcome made = CRequestBlock::make(entry.iface, *request, block, error);
   if (made == CRequestBlock::kMade) return kExitOk;
   return problem(made == CRequestBlock::kTooLarge ? kExitUsage : kExitFailed, error);
-}
-
-bool CConsole::parse_json(const std::string& text, std::size_t index, Json::Value& out) {
-  Json::CharReaderBuilder builder;
-  builder["allowComments"] = false;
-  builder["failIfExtra"] = true;
-  builder["rejectDupKeys"] = true;
-  builder["allowSpecialFloats"] = false;
-  builder["allowSingleQuotes"] = false;
-  builder["stackLimit"] = 64;
-  std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
-  std::string errors;
-  if (reader->parse(text.data(), text.data() + text.size(), &out, &errors)) return true;
-  problem(kExitUsage, "argument " + std::to_string(index) + " is not valid JSON (" +
-                          one_line_errors(errors) +
-                          "); strings need double quotes, e.g. '\"text\"'");
-  return false;
 }
 
 bool CConsole::print_frame(const CAgentClient::Frame& frame, const Signature& signature) {

@@ -46,7 +46,6 @@ class CConsole {
   // The request block for the call, or an exit status other than kExitOk.
   int build_request(const CDirectory::Entry& entry, const Signature& signature,
                     const std::vector<std::string>& args, std::string& block);
-  bool parse_json(const std::string& text, std::size_t index, Json::Value& out);
   // Prints one frame's JSON line; returns whether its code counts as success.
   bool print_frame(const CAgentClient::Frame& frame, const Signature& signature);
   void print_interface(const CDirectory::Entry& entry);

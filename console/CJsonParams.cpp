@@ -1,5 +1,7 @@
 #include "console/CJsonParams.h"
 
+#include <memory>
+#include <sstream>
 #include <utility>
 #include <vector>
 
@@ -41,6 +43,19 @@ std::string expected_scalar(TypeNode::Kind kind) {
   }
 }
 
+// The reader's first error as one line: "Line 1, Column 1: Syntax error: ...".
+std::string one_line_errors(const std::string& errors) {
+  std::istringstream lines(errors);
+  std::string line;
+  std::string text;
+  for (int taken = 0; taken < 2 && std::getline(lines, line);) {
+    std::string::size_type start = line.find_first_not_of(" *");
+    if (start == std::string::npos) continue;
+    text += (taken++ == 0 ? "" : ": ") + line.substr(start);
+  }
+  return text;
+}
+
 // Releases lists that a failed call did not take over.
 void release_all(std::vector<rpc::IParams*>& lists) {
   for (rpc::IParams* list : lists) list->release();
@@ -48,6 +63,29 @@ void release_all(std::vector<rpc::IParams*>& lists) {
 }
 
 }  // namespace
+
+bool CJsonParams::parse(const std::string& text, Json::Value& out, std::string& error) {
+  Json::CharReaderBuilder builder;
+  builder["allowComments"] = false;
+  builder["failIfExtra"] = true;
+  builder["rejectDupKeys"] = true;
+  builder["allowSpecialFloats"] = false;
+  builder["allowSingleQuotes"] = false;
+  builder["stackLimit"] = kMaxJsonDepth;
+  std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
+  std::string errors;
+  try {
+    if (reader->parse(text.data(), text.data() + text.size(), &out, &errors)) return true;
+  } catch (const Json::Exception&) {
+    // The reader throws, rather than reports, when it passes the stack limit.
+    error = "not valid JSON (arrays and objects nested deeper than " +
+            std::to_string(kMaxJsonDepth) + " levels)";
+    return false;
+  }
+  error = "not valid JSON (" + one_line_errors(errors) +
+          "); strings need double quotes, e.g. '\"text\"'";
+  return false;
+}
 
 bool CJsonParams::append(const TypeNode& type, const Json::Value& json, rpc::IParams& list,
                          const std::string& where, std::string& error) {

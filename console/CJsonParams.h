@@ -29,7 +29,17 @@ namespace console {
 
 class CJsonParams {
  public:
+  // Arrays and objects in an argument nest at most this deep, counting the
+  // innermost value as a level.
+  static const int kMaxJsonDepth = 64;
+
   explicit CJsonParams(rpc::IRpcFactory& factory) : factory_(factory) {}
+
+  // Reads one argument as strict JSON: double-quoted strings, no comments,
+  // no duplicate keys, nothing after the value, at most kMaxJsonDepth deep.
+  // False with `error` completing "argument N is ..." (e.g. "not valid JSON
+  // (...)"); never throws.
+  static bool parse(const std::string& text, Json::Value& out, std::string& error);
 
   // Appends `json`, typed as `type`, to `list`. On failure nothing is
   // appended, and `error` says where and what is wrong, led by `where`

@@ -24,7 +24,9 @@ class CLogPrinter {
   // Prints at most `limit` records of the database below `install_dir`.
   // A database that does not exist prints nothing and counts as success.
   // False, with `error` naming the file and the reason, when it cannot be
-  // read; nothing is printed then.
+  // read, or when it or its journal is there but not a regular file (a
+  // FIFO, a device, a directory; symbolic links are followed); nothing is
+  // printed then.
   static bool print(const std::string& install_dir, std::size_t limit, std::ostream& out,
                     std::string& error);
 };

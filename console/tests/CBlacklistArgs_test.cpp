@@ -99,5 +99,42 @@ TEST(CBlacklistArgsTest, RefusesBadCommandLines) {
   }
 }
 
+TEST(CBlacklistArgsTest, PostRefusesExactlyTheRangesAddRefusesWithTheSameMessage) {
+  static const struct {
+    const char* range;
+    bool refused;
+  } rows[] = {
+      {"0.0.0.0", true},
+      {"0.0.0.0-10.0.0.1", true},
+      {"10.0.0.1-255.255.255.255", true},
+      {"255.255.255.255", true},
+      {"0.0.0.0-255.255.255.255", true},
+      {"0.0.0.1-255.255.255.254", false},
+      {"0.0.0.1", false},
+      {"255.255.255.254", false},
+  };
+  for (const auto& row : rows) {
+    for (const char* timeout : {"", "--timeout=60"}) {
+      std::vector<std::string> add = {"add", row.range};
+      std::vector<std::string> post = {"post", row.range};
+      if (*timeout != '\0') {
+        add.push_back(timeout);
+        post.push_back(timeout);
+      }
+      CBlacklistArgs::Action action;
+      std::string add_error;
+      std::string post_error;
+      EXPECT_EQ(!row.refused, CBlacklistArgs::parse(add, action, add_error)) << joined(add);
+      EXPECT_EQ(!row.refused, CBlacklistArgs::parse(post, action, post_error)) << joined(post);
+      EXPECT_EQ(add_error, post_error) << row.range;
+      if (row.refused) {
+        EXPECT_EQ("the packet filter refuses range \"" + std::string(row.range) +
+                      "\": no range may start at 0.0.0.0 or end at 255.255.255.255",
+                  post_error);
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace console

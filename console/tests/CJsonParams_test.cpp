@@ -122,6 +122,54 @@ TEST_F(CJsonParamsTest, RefusesArgumentsOfTheWrongShape) {
   }
 }
 
+// `depth` arrays around `innermost`.
+std::string nested_arrays(int depth, const std::string& innermost) {
+  return std::string(depth, '[') + innermost + std::string(depth, ']');
+}
+
+// `depth` objects, each the member "a" of the one around it.
+std::string nested_objects(int depth) {
+  std::string text;
+  for (int i = 1; i < depth; ++i) text += "{\"a\":";
+  return text + "{}" + std::string(depth - 1, '}');
+}
+
+TEST(CJsonParamsParseTest, ArgumentsNestUpToTheLimitAndAnyMalformedOneIsAMessage) {
+  const int kMax = CJsonParams::kMaxJsonDepth;
+  const std::string accepted[] = {nested_arrays(kMax, ""), nested_arrays(kMax - 1, "1"),
+                                  nested_objects(kMax)};
+  for (const std::string& text : accepted) {
+    Json::Value value;
+    std::string error;
+    EXPECT_TRUE(CJsonParams::parse(text, value, error)) << text << ": " << error;
+  }
+  const struct {
+    std::string text;
+    const char* error;
+  } errors[] = {
+      {nested_arrays(kMax + 1, ""), "nested deeper than 64 levels"},
+      {nested_arrays(kMax, "1"), "nested deeper than 64 levels"},
+      {nested_objects(kMax + 1), "nested deeper than 64 levels"},
+      {std::string(100000, '['), "nested deeper than 64 levels"},
+      {std::string(kMax + 1, '['), "nested deeper than 64 levels"},
+      {std::string(kMax - 1, '['), "Syntax error"},
+      {"plain", "strings need double quotes"},
+      {"'single'", "strings need double quotes"},
+      {"", "not valid JSON"},
+      {"1 2", "Extra non-whitespace"},
+      {"{\"a\":1,\"a\":2}", "Duplicate key"},
+      {"[1] // note", "not valid JSON"},
+  };
+  for (const auto& row : errors) {
+    Json::Value value;
+    std::string error;
+    EXPECT_FALSE(CJsonParams::parse(row.text, value, error)) << row.text.substr(0, 80);
+    EXPECT_EQ(0u, error.find("not valid JSON (")) << row.text.substr(0, 80) << " gave: " << error;
+    EXPECT_NE(std::string::npos, error.find(row.error))
+        << row.text.substr(0, 80) << " gave: " << error;
+  }
+}
+
 TEST_F(CJsonParamsTest, ShowsResultsThatDoNotFitTheSignatureByTheirOwnType) {
   // A record with two fields where the signature names three, a string
   // where a number is expected, invalid GBK, and a result beyond the
