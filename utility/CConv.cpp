@@ -59,13 +59,14 @@ int CConv::Iconv::convert(const char** in, std::size_t* left, char** out, std::s
 }
 
 int CConv::Iconv::append(const char** in, std::size_t* left, std::string& out) {
+  // Through a fixed buffer: each call costs what it converts, however much
+  // input is left (a caller skipping invalid bytes calls once per byte).
+  char buffer[4096];
   while (*left > 0) {
-    std::size_t start = out.size();
-    std::size_t room = *left * 2 + 16;  // enough for most texts in one pass
-    out.resize(start + room);
-    char* cursor = &out[start];
+    char* cursor = buffer;
+    std::size_t room = sizeof buffer;
     int failure = convert(in, left, &cursor, &room);
-    out.resize(static_cast<std::size_t>(cursor - out.data()));
+    out.append(buffer, static_cast<std::size_t>(cursor - buffer));
     if (failure != 0 && failure != E2BIG) return failure;
   }
   return 0;

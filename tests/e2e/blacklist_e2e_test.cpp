@@ -203,19 +203,23 @@ TEST_F(BlacklistTest, PostedRangesAreAdded) {
 }
 
 TEST_F(BlacklistTest, BadRangesAreRefusedAndTheAgentKeepsServing) {
+  // The agent refuses what reaches it; agentctl refuses such ranges itself.
   static const struct {
     std::vector<std::string> args;
+    int status;
     const char* error;
   } rows[] = {
       {{"call", kIface, "add_ip_scope_into_blacklist",
         R"({"start_ip":167772169,"end_ip":167772161,"time_out":0})"},
-       "0x183C0008"},
-      {{"blacklist", "add", "0.0.0.0"}, "failed: 0x183C0008 (the packet filter refused the range)"},
-      {{"blacklist", "add", "255.255.255.255"}, "failed: 0x183C0008"},
+       1, "0x183C0008"},
+      {{"call", kIface, "add_ip_scope_into_blacklist", R"({"start_ip":0,"end_ip":5,"time_out":0})"},
+       1, "0x183C0008"},
+      {{"blacklist", "add", "0.0.0.0"}, 2, "the packet filter refuses range \"0.0.0.0\""},
+      {{"blacklist", "post", "255.255.255.255"}, 2, "the packet filter refuses range"},
   };
   for (const auto& row : rows) {
     CProgram::Outcome run = agentctl(row.args);
-    EXPECT_EQ(1, run.status) << row.args.back();
+    EXPECT_EQ(row.status, run.status) << row.args.back();
     EXPECT_NE(std::string::npos, (run.out + run.err).find(row.error))
         << row.args.back() << ": " << run.out << run.err;
   }
