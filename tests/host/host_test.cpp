@@ -330,21 +330,32 @@ TEST_F(HostTest, SlowCallDoesNotHoldUpAnotherClient) {
   EXPECT_EQ(frame.code, ec::kRpcOk);
 }
 
-TEST_F(HostTest, ConnectionsBeyondTheCapAreClosed) {
+TEST_F(HostTest, ANewConnectionBeyondTheCapReplacesTheLongestIdle) {
   ASSERT_TRUE(start()) << host_.log_text();
   std::vector<std::unique_ptr<Client> > clients;
   for (int i = 0; i < 256; ++i) {
     clients.emplace_back(new Client(socket_path()));
     ASSERT_TRUE(clients.back()->connected()) << i;
+    if (i == 0) {
+      // The first is served, then left idle well before all the others.
+      ASSERT_EQ(clients[0]->call(request(kTestIface, "echo_u32", {u32(1)})).size(), 1u);
+      ::usleep(50000);
+    }
   }
   // Every one of them is served...
   std::vector<Frame> frames = clients.back()->call(request(kTestIface, "echo_u32", {u32(1)}));
   ASSERT_EQ(frames.size(), 1u);
   EXPECT_EQ(frames[0].code, ec::kRpcOk);
-  // ...and the next one is closed at once.
+  // ...and the next one as well, in place of the one idle longest.
   Client extra(socket_path());
   ASSERT_TRUE(extra.connected());
-  EXPECT_TRUE(extra.closed_by_host());
+  frames = extra.call(request(kTestIface, "echo_u32", {u32(2)}));
+  ASSERT_EQ(frames.size(), 1u);
+  EXPECT_EQ(frames[0].code, ec::kRpcOk);
+  EXPECT_TRUE(clients[0]->closed_by_host());
+  frames = clients[1]->call(request(kTestIface, "echo_u32", {u32(3)}));
+  ASSERT_EQ(frames.size(), 1u);
+  EXPECT_EQ(frames[0].code, ec::kRpcOk);
   // Room again once they are gone; the host notices their ends in its own time.
   clients.clear();
   bool served = false;
