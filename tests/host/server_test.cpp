@@ -1,5 +1,6 @@
 // The host's console server in this process, with time-outs short enough to
 // watch: idle connections, and clients that do not read their replies.
+#include <dirent.h>
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <sys/ioctl.h>
@@ -79,6 +80,15 @@ class ServerTest : public ::testing::Test {
     return client.read(frame) && frame.type == wire::kFrameFinal && frame.code == ec::kRpcOk;
   }
 
+  // Descriptors open in this process.
+  static std::size_t open_fds() {
+    std::size_t count = 0;
+    DIR* dir = ::opendir("/proc/self/fd");
+    if (dir == nullptr) return 0;
+    while (::readdir(dir) != nullptr) ++count;
+    ::closedir(dir);
+    return count;
+  }
   // Sends `requests` as fast as the socket takes them, without waiting;
   // stops early once the host takes no more.
   static void flood(Client& client, const std::string& request, int count) {
@@ -129,6 +139,7 @@ host::CPluginLoader* ServerTest::plugins_ = nullptr;
 
 TEST_F(ServerTest, IdleConnectionsAreClosedButNotThoseInACall) {
   start(2, 300, kNever);
+  const std::size_t fds_before = open_fds();
   // A call that outlasts the idle time several times over.
   Client busy(path());
   ASSERT_TRUE(busy.send_raw(request("sleep_ms", {u32(1500)})));
@@ -142,6 +153,11 @@ TEST_F(ServerTest, IdleConnectionsAreClosedButNotThoseInACall) {
   for (std::size_t i = 0; i < idle.size(); ++i) {
     ASSERT_TRUE(idle[i]->closed_by_host()) << i;
   }
+  // The host's ends are closed as well: the busy connection's two ends and
+  // the idle clients' own ends are all that is left.
+  const std::size_t fds_left = fds_before + 2 + idle.size();
+  for (int wait = 0; wait < 100 && open_fds() > fds_left; ++wait) ::usleep(100000);
+  EXPECT_LE(open_fds(), fds_left);
   Frame frame;
   ASSERT_TRUE(busy.read(frame));
   EXPECT_EQ(frame.code, ec::kRpcOk);
