@@ -1,9 +1,7 @@
 #include "host/CConnection.h"
 
 #include <errno.h>
-#include <poll.h>
 #include <sys/socket.h>
-#include <sys/uio.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -18,15 +16,23 @@ namespace {
 // Bytes asked of the socket per read.
 const std::size_t kReadChunk = 16 * 1024;
 
-long long now_ms() {
+}  // namespace
+
+long long monotonic_ms() {
   timespec now;
   ::clock_gettime(CLOCK_MONOTONIC, &now);
   return static_cast<long long>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
 }
 
-}  // namespace
-
-CConnection::CConnection(int fd) : fd_(fd), begin_(0), end_(0), dead_(false) {}
+CConnection::CConnection(int fd)
+    : fd_(fd),
+      begin_(0),
+      end_(0),
+      front_sent_(0),
+      queued_bytes_(0),
+      dead_(false),
+      in_turn_(false),
+      last_turn_end_ms_(monotonic_ms()) {}
 
 CConnection::~CConnection() { ::close(fd_); }
 
@@ -55,8 +61,7 @@ CConnection::ReadResult CConnection::fill() {
   }
 }
 
-CConnection::FrameResult CConnection::next_frame(const unsigned char*& block,
-                                                 std::size_t& length) {
+CConnection::FrameResult CConnection::next_frame(const unsigned char*& block, std::size_t& length) {
   std::size_t held = end_ - begin_;
   if (held < wire::kFrameLengthSize) return kPartial;
   const unsigned char* start = buffer_.data() + begin_;
@@ -69,67 +74,100 @@ CConnection::FrameResult CConnection::next_frame(const unsigned char*& block,
   return kFrame;
 }
 
+void CConnection::begin_turn() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  in_turn_ = true;
+}
+
+void CConnection::end_turn() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  in_turn_ = false;
+  last_turn_end_ms_ = monotonic_ms();
+}
+
 bool CConnection::write_reply(unsigned char type, ec::EC code, const unsigned char* body,
                               std::size_t length) {
-  std::lock_guard<std::mutex> lock(write_mutex_);
-  if (dead_) return false;
   if (body == nullptr) length = 0;
-  unsigned char header[wire::kFrameLengthSize + wire::kReplyHeader];
+  Pending frame;
+  frame.bytes.resize(wire::kFrameLengthSize + wire::kReplyHeader + length);
+  unsigned char* header = frame.bytes.data();
   wire::put_u32(header, static_cast<std::uint32_t>(wire::kReplyHeader + length));
   header[wire::kFrameLengthSize] = type;
   wire::put_u32(header + wire::kFrameLengthSize + 1, code);
-  iovec parts[2];
-  parts[0].iov_base = header;
-  parts[0].iov_len = sizeof header;
-  parts[1].iov_base = const_cast<unsigned char*>(body);
-  parts[1].iov_len = length;
-  if (!write_all(parts, length > 0 ? 2 : 1)) dead_ = true;
+  if (length > 0) std::memcpy(header + wire::kFrameLengthSize + wire::kReplyHeader, body, length);
+  frame.queued_ms = monotonic_ms();
+
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (dead_) return false;
+  queued_bytes_ += frame.bytes.size();
+  queue_.push_back(std::move(frame));
+  return flush_locked();
+}
+
+bool CConnection::flush() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return flush_locked();
+}
+
+bool CConnection::flush_locked() {
+  while (!dead_ && !queue_.empty()) {
+    const std::vector<unsigned char>& front = queue_.front().bytes;
+    ssize_t n = ::send(fd_, front.data() + front_sent_, front.size() - front_sent_,
+                       MSG_NOSIGNAL | MSG_DONTWAIT);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) break;
+    if (n <= 0) {
+      kill_locked();
+      break;
+    }
+    front_sent_ += static_cast<std::size_t>(n);
+    queued_bytes_ -= static_cast<std::size_t>(n);
+    if (front_sent_ == front.size()) {
+      queue_.pop_front();
+      front_sent_ = 0;
+    }
+  }
+  if (queued_bytes_ > kMaxQueuedBytes) kill_locked();
   return !dead_;
 }
 
+bool CConnection::has_output() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return !queue_.empty();
+}
+
 bool CConnection::dead() const {
-  std::lock_guard<std::mutex> lock(write_mutex_);
+  std::lock_guard<std::mutex> lock(mutex_);
   return dead_;
 }
 
-bool CConnection::write_all(iovec* parts, int count) {
-  const long long deadline = now_ms() + kWriteTimeoutMs;
-  while (count > 0) {
-    msghdr message;
-    std::memset(&message, 0, sizeof message);
-    message.msg_iov = parts;
-    message.msg_iovlen = static_cast<std::size_t>(count);
-    ssize_t n = ::sendmsg(fd_, &message, MSG_NOSIGNAL | MSG_DONTWAIT);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-      if (!wait_writable(deadline)) return false;
-      continue;
-    }
-    if (n <= 0) return false;
-    std::size_t sent = static_cast<std::size_t>(n);
-    while (count > 0 && sent >= parts->iov_len) {
-      sent -= parts->iov_len;
-      ++parts;
-      --count;
-    }
-    if (count > 0) {
-      parts->iov_base = static_cast<unsigned char*>(parts->iov_base) + sent;
-      parts->iov_len -= sent;
-    }
-  }
-  return true;
+bool CConnection::expire(long long now_ms, long long idle_ms, long long reply_wait_ms) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (!flush_locked()) return true;
+  bool stalled = !queue_.empty() && now_ms - queue_.front().queued_ms >= reply_wait_ms;
+  bool idle = queue_.empty() && !in_turn_ && now_ms - last_turn_end_ms_ >= idle_ms;
+  if (stalled || idle) kill_locked();
+  return dead_;
 }
 
-bool CConnection::wait_writable(long long deadline_ms) {
-  for (;;) {
-    long long left = deadline_ms - now_ms();
-    if (left <= 0) return false;
-    pollfd watch = {fd_, POLLOUT, 0};
-    int ready = ::poll(&watch, 1, static_cast<int>(left));
-    if (ready < 0 && errno == EINTR) continue;
-    if (ready <= 0) return false;
-    return (watch.revents & POLLOUT) != 0 && (watch.revents & (POLLERR | POLLHUP)) == 0;
-  }
+long long CConnection::idle_since() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return dead_ || in_turn_ || !queue_.empty() ? -1 : last_turn_end_ms_;
+}
+
+void CConnection::kill() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  kill_locked();
+}
+
+void CConnection::kill_locked() {
+  if (dead_) return;
+  dead_ = true;
+  queue_.clear();
+  queued_bytes_ = front_sent_ = 0;
+  // Reads now see the end of the stream, and an armed wait reports the
+  // hang-up: the owner closes the connection, here or on another thread.
+  ::shutdown(fd_, SHUT_RDWR);
 }
 
 }  // namespace host

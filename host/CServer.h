@@ -3,7 +3,10 @@
 // handles that connection inline (read, answer whole requests, re-arm),
 // then waits again. Connections are armed one-shot, so one connection is
 // handled by one thread at a time, and a long call holds only its own
-// worker.
+// worker. No worker waits on a client: replies the client does not take at
+// once wait in its connection and leave when epoll reports it writable, and
+// a periodic sweep closes connections that are idle or leave a reply
+// untaken too long.
 #ifndef HOST_CSERVER_H_
 #define HOST_CSERVER_H_
 
@@ -18,13 +21,21 @@
 
 namespace host {
 
+// How long the server waits on a client before closing its connection.
+struct ServerTimeouts {
+  long long idle_ms = 30000;        // no request in progress, no bytes received
+  long long reply_wait_ms = 10000;  // a reply frame the client does not take
+};
+
 class CServer {
  public:
-  // Connections above this count are accepted and closed at once.
+  // When this many connections are open, a new one takes the place of the
+  // one idle longest, or is closed at once when none is idle.
   static const std::size_t kMaxConnections = 256;
 
   // `handler` must outlive the server.
-  CServer(const CRequestHandler& handler, unsigned threads);
+  CServer(const CRequestHandler& handler, unsigned threads,
+          ServerTimeouts timeouts = ServerTimeouts());
   // Stops the workers.
   ~CServer();
   CServer(const CServer&) = delete;
@@ -41,22 +52,28 @@ class CServer {
  private:
   void work();
   void accept_all();
+  bool make_room();
   void serve(CConnection* connection);
   bool answer_frames(CConnection& connection);
-  bool arm(int fd, void* tag, int operation);
+  bool arm(int fd, void* tag, int operation, bool writable = false);
+  void sweep();
   void drop(CConnection* connection);
 
   const CRequestHandler& handler_;
   const unsigned thread_count_;
+  const ServerTimeouts timeouts_;
   int listen_fd_;
   int epoll_fd_;
-  int stop_fd_;  // eventfd: readable once stop() ran
+  int stop_fd_;   // eventfd: readable once stop() ran
+  int timer_fd_;  // timerfd: the sweep's period
   std::vector<std::thread> workers_;
   std::mutex connections_mutex_;
   std::unordered_set<CConnection*> connections_;  // guarded by connections_mutex_
-  // Addresses that tag the listening socket and the stop event in epoll.
+  // Addresses that tag the listening socket, the stop event and the sweep
+  // timer in epoll.
   char listen_tag_;
   char stop_tag_;
+  char timer_tag_;
 };
 
 }  // namespace host

@@ -32,8 +32,7 @@ class CFixtureRealize : public rpc::IIfaceRealize {
     out.clear();
     return ec::kRpcOk;
   }
-  ec::EC call_func(const fwbase::IDataBlock*, fwbase::IDataBlock*& reply,
-                   rpc::ICommand*) override {
+  ec::EC call_func(const fwbase::IDataBlock*, fwbase::IDataBlock*& reply, rpc::ICommand*) override {
     reply = nullptr;
     return ec::kRpcNoMethod;
   }

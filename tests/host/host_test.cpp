@@ -18,6 +18,7 @@
 #include "test_support/CHostProcess.h"
 #include "test_support/TempDir.h"
 #include "test_support/test_paths.h"
+#include "tests/host/ConsoleClient.h"
 
 namespace {
 
@@ -25,62 +26,9 @@ const ec::EC kTestOk = 0x98FF0000;  // success code of the test interface
 const char kTestIface[] = "ITestIface";
 const char kHostProgram[] = AGENT_BIN_DIR "/agent_host";
 
-struct Frame {
-  unsigned char type = 0;
-  ec::EC code = 0;
-  std::string body;  // serialized reply, may be empty
-};
-
-// One console connection speaking raw frames; reads give up after 30 s.
-class Client {
- public:
-  explicit Client(const std::string& socket_path) : fd_(wire::connect_unix(socket_path)) {
-    timeval timeout = {30, 0};
-    if (fd_ >= 0) ::setsockopt(fd_, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
-  }
-  ~Client() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  bool connected() const { return fd_ >= 0; }
-  int fd() const { return fd_; }
-
-  bool send_raw(const std::string& bytes) {
-    return ::send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL) ==
-           static_cast<ssize_t>(bytes.size());
-  }
-  bool send_block(const std::string& block) {
-    return wire::write_frame(fd_, block.data(), block.size());
-  }
-  bool read(Frame& frame) {
-    std::string body;
-    if (!wire::read_frame(fd_, body, wire::kMaxReplyBody) || body.size() < wire::kReplyHeader) {
-      return false;
-    }
-    frame.type = static_cast<unsigned char>(body[0]);
-    frame.code = wire::get_u32(reinterpret_cast<const unsigned char*>(body.data()) + 1);
-    frame.body = body.substr(wire::kReplyHeader);
-    return true;
-  }
-  // Sends `block` and reads frames up to and including the final one.
-  std::vector<Frame> call(const std::string& block) {
-    std::vector<Frame> frames;
-    if (!send_block(block)) return frames;
-    Frame frame;
-    while (read(frame)) {
-      frames.push_back(frame);
-      if (frame.type != wire::kFrameIntermediate) break;
-    }
-    return frames;
-  }
-  // True when the host closed the connection (end of stream).
-  bool closed_by_host() {
-    char byte;
-    return ::recv(fd_, &byte, 1, 0) == 0;
-  }
-
- private:
-  int fd_;
-};
+using test_host::Client;
+using test_host::Frame;
+using test_host::framed;
 
 // Parsed reply of a frame; released on destruction.
 class Reply {
@@ -121,20 +69,11 @@ class HostTest : public ::testing::Test {
   }
   std::string socket_path() const { return dir_.file("tmp/agent.sock"); }
 
-  // A request block for `method` of `iface` with the given arguments (taken
-  // over).
   std::string request(const std::string& iface, const std::string& method,
                       const std::vector<rpc::IParams*>& args = {}) {
-    rpc::IRequest* made = factory_.create_request(method);
-    for (rpc::IParams* arg : args) made->params()->append(arg);
-    std::string payload(made->size(), '\0');
-    made->serialize(&payload[0], payload.size());
-    made->release();
-    return wire::make_request_block(iface, payload);
+    return test_host::request_block(factory_, iface, method, args);
   }
-  rpc::IParams* u32(unsigned int value) {
-    return factory_.create_value(rpc::kTypeUInt32, &value, rpc::kCopy);
-  }
+  rpc::IParams* u32(unsigned int value) { return test_host::u32(factory_, value); }
   // Calls echo_u32 on a fresh connection; true when 42 comes back.
   bool echo_works() {
     Client client(socket_path());
@@ -239,12 +178,6 @@ struct BadInput {
   ec::EC code;
 };
 
-std::string framed(const std::string& block) {
-  unsigned char prefix[wire::kFrameLengthSize];
-  wire::put_u32(prefix, static_cast<std::uint32_t>(block.size()));
-  return std::string(reinterpret_cast<char*>(prefix), sizeof prefix) + block;
-}
-
 std::string raw_payload(const std::string& method, const std::string& list) {
   unsigned char length[4];
   wire::put_u32(length, static_cast<std::uint32_t>(method.size()));
@@ -266,17 +199,19 @@ TEST_F(HostTest, BadInputIsAnsweredOrClosedAndOthersAreStillServed) {
        ec::kHostBadBlock},
       {"block shorter than its name", framed(lying_name), false, ec::kHostBadBlock},
       {"payload lying about its length",
-       framed(wire::make_request_block(kTestIface, std::string("\xFF\x00\x00\x00" "echo", 8))), false,
-       ec::kRpcParse},
-      {"unknown type code",
-       framed(wire::make_request_block(kTestIface, raw_payload("echo_u32", bad_type_list))),
+       framed(wire::make_request_block(kTestIface, std::string("\xFF\x00\x00\x00"
+                                                               "echo",
+                                                               8))),
        false, ec::kRpcParse},
+      {"unknown type code",
+       framed(wire::make_request_block(kTestIface, raw_payload("echo_u32", bad_type_list))), false,
+       ec::kRpcParse},
       {"unknown interface",
        framed(wire::make_request_block("INoSuch", raw_payload("echo_u32", one_u32_list))), false,
        ec::kHostNoInterface},
       {"unknown method",
-       framed(wire::make_request_block(kTestIface, raw_payload("Echo_u32", one_u32_list))),
-       false, ec::kRpcNoMethod},
+       framed(wire::make_request_block(kTestIface, raw_payload("Echo_u32", one_u32_list))), false,
+       ec::kRpcNoMethod},
       {"unknown directory method",
        framed(wire::make_request_block("", raw_payload("lists", std::string(4, '\0')))), false,
        ec::kRpcNoMethod},
@@ -330,21 +265,32 @@ TEST_F(HostTest, SlowCallDoesNotHoldUpAnotherClient) {
   EXPECT_EQ(frame.code, ec::kRpcOk);
 }
 
-TEST_F(HostTest, ConnectionsBeyondTheCapAreClosed) {
+TEST_F(HostTest, ANewConnectionBeyondTheCapReplacesTheLongestIdle) {
   ASSERT_TRUE(start()) << host_.log_text();
   std::vector<std::unique_ptr<Client> > clients;
   for (int i = 0; i < 256; ++i) {
     clients.emplace_back(new Client(socket_path()));
     ASSERT_TRUE(clients.back()->connected()) << i;
+    if (i == 0) {
+      // The first is served, then left idle well before all the others.
+      ASSERT_EQ(clients[0]->call(request(kTestIface, "echo_u32", {u32(1)})).size(), 1u);
+      ::usleep(50000);
+    }
   }
   // Every one of them is served...
   std::vector<Frame> frames = clients.back()->call(request(kTestIface, "echo_u32", {u32(1)}));
   ASSERT_EQ(frames.size(), 1u);
   EXPECT_EQ(frames[0].code, ec::kRpcOk);
-  // ...and the next one is closed at once.
+  // ...and the next one as well, in place of the one idle longest.
   Client extra(socket_path());
   ASSERT_TRUE(extra.connected());
-  EXPECT_TRUE(extra.closed_by_host());
+  frames = extra.call(request(kTestIface, "echo_u32", {u32(2)}));
+  ASSERT_EQ(frames.size(), 1u);
+  EXPECT_EQ(frames[0].code, ec::kRpcOk);
+  EXPECT_TRUE(clients[0]->closed_by_host());
+  frames = clients[1]->call(request(kTestIface, "echo_u32", {u32(3)}));
+  ASSERT_EQ(frames.size(), 1u);
+  EXPECT_EQ(frames[0].code, ec::kRpcOk);
   // Room again once they are gone; the host notices their ends in its own time.
   clients.clear();
   bool served = false;

@@ -72,11 +72,16 @@ TEST(OptionsTest, ValidCommandLines) {
 
 TEST(OptionsTest, BadCommandLinesAreRefused) {
   const std::vector<const char*> cases[] = {
-      {"--install-dir", "/x", "--threads", "0"},   {"--install-dir", "/x", "--threads", "257"},
-      {"--install-dir", "/x", "--threads", "4x"},  {"--install-dir", "/x", "--threads", "-1"},
-      {"--install-dir", "/x", "--log-mask", "x"},  {"--install-dir", "/x", "--plugins", "a,,b"},
-      {"--install-dir", "/x", "--plugins", "../evil"}, {"--install-dir", "/x", "--socket"},
-      {"--install-dir", "/x", "--what", "1"},      {"--install-dir", ""},
+      {"--install-dir", "/x", "--threads", "0"},
+      {"--install-dir", "/x", "--threads", "257"},
+      {"--install-dir", "/x", "--threads", "4x"},
+      {"--install-dir", "/x", "--threads", "-1"},
+      {"--install-dir", "/x", "--log-mask", "x"},
+      {"--install-dir", "/x", "--plugins", "a,,b"},
+      {"--install-dir", "/x", "--plugins", "../evil"},
+      {"--install-dir", "/x", "--socket"},
+      {"--install-dir", "/x", "--what", "1"},
+      {"--install-dir", ""},
       {"stray"},
   };
   for (const auto& arguments : cases) {
@@ -186,9 +191,8 @@ TYPED_TEST(ElfSymbolsTest, FindsDefinedGlobalFunctionsOnly) {
 }
 
 TYPED_TEST(ElfSymbolsTest, DamagedImagesAreRefused) {
-  const Damage cases[] = {kTruncatedHeader, kSectionsOutside, kTooManySections,
-                          kBadStringLink,   kNameOutside,     kUnterminatedName,
-                          kSmallSymbolEntry, kSymbolsOutside};
+  const Damage cases[] = {kTruncatedHeader, kSectionsOutside,  kTooManySections,  kBadStringLink,
+                          kNameOutside,     kUnterminatedName, kSmallSymbolEntry, kSymbolsOutside};
   for (Damage damage : cases) {
     SCOPED_TRACE(damage);
     std::vector<std::string> names;
