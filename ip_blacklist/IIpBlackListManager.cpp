@@ -158,14 +158,14 @@ ec::EC IIpBlackListManager::add_refused(int status) {
 bool IIpBlackListManager::save_or_undo(IIpRuleSet* set, CUndoLog& undo) {
   // No rule path (an install directory too long for one) means nowhere to
   // keep a persistent change: it fails like a save that failed.
-  const int status = rule_path.empty() ? ipfilter::kIpfBadArgument
-                                       : set->save_persis(rule_path.c_str());
+  const int status =
+      rule_path.empty() ? ipfilter::kIpfBadArgument : set->save_persis(rule_path.c_str());
   if (status == kStatusOk) return true;
   const int refused = undo.undo();
-  char* text = fwbase::IRunLog::FormatStr(
-      "IP黑名单: 规则文件未能保存(状态 %d): %s; 本次修改已撤销%s", status,
-      rule_path.empty() ? "(无规则文件路径)" : rule_path.c_str(),
-      refused > 0 ? ", 但有部分条目无法恢复" : "");
+  char* text =
+      fwbase::IRunLog::FormatStr("IP黑名单: 规则文件未能保存(状态 %d): %s; 本次修改已撤销%s",
+                                 status, rule_path.empty() ? "(无规则文件路径)" : rule_path.c_str(),
+                                 refused > 0 ? ", 但有部分条目无法恢复" : "");
   FW_LOG_FAILURE(this, text);
   std::free(text);
   return false;

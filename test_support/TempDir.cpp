@@ -76,4 +76,14 @@ std::string read_file(const std::string& path) {
   return content.str();
 }
 
+bool fill_file_system(const std::string& path) {
+  std::FILE* file = std::fopen(path.c_str(), "w");
+  if (file == nullptr) return false;
+  const std::string block(4096, 'f');
+  while (std::fwrite(block.data(), 1, block.size(), file) == block.size()) {
+  }
+  std::fclose(file);
+  return true;
+}
+
 }  // namespace test_support

@@ -159,33 +159,49 @@ TEST_F(ManagerTest, APersistentChangeThatCannotBeSavedFailsAndIsUndone) {
   // Before each row the filter holds 1 (persistent), 2 (temporary, 300 s).
   const Row rows[] = {
       {"new persistent range",
-       [](rpc::IIpBlackListManager& m) { return m.add_ip_scope_into_blacklist(nullptr, host(3, 0)); },
-       ec::kBlRuleFailed, {"1-1/0", "2-2/300"}},
+       [](rpc::IIpBlackListManager& m) {
+         return m.add_ip_scope_into_blacklist(nullptr, host(3, 0));
+       },
+       ec::kBlRuleFailed,
+       {"1-1/0", "2-2/300"}},
       {"temporary range made persistent",
-       [](rpc::IIpBlackListManager& m) { return m.add_ip_scope_into_blacklist(nullptr, host(2, 0)); },
-       ec::kBlRuleFailed, {"1-1/0", "2-2/300"}},
+       [](rpc::IIpBlackListManager& m) {
+         return m.add_ip_scope_into_blacklist(nullptr, host(2, 0));
+       },
+       ec::kBlRuleFailed,
+       {"1-1/0", "2-2/300"}},
       {"temporary range: no save needed",
        [](rpc::IIpBlackListManager& m) {
          return m.add_ip_scope_into_blacklist(nullptr, host(4, 60));
        },
-       ec::kBlOk, {"1-1/0", "2-2/300", "4-4/60"}},
+       ec::kBlOk,
+       {"1-1/0", "2-2/300", "4-4/60"}},
       {"batch: the persistent ones go, the temporary one stays",
        [](rpc::IIpBlackListManager& m) {
          return m.add_ip_scope_into_blacklist2(nullptr, {host(5, 60), host(6, 0), host(2, 0)});
        },
-       ec::kBlRuleFailed, {"1-1/0", "2-2/300", "5-5/60"}},
+       ec::kBlRuleFailed,
+       {"1-1/0", "2-2/300", "5-5/60"}},
       {"persistent range removed",
-       [](rpc::IIpBlackListManager& m) { return m.del_ip_scope_into_blacklist(nullptr, host(1, 0)); },
-       ec::kBlRuleFailed, {"1-1/0", "2-2/300"}},
+       [](rpc::IIpBlackListManager& m) {
+         return m.del_ip_scope_into_blacklist(nullptr, host(1, 0));
+       },
+       ec::kBlRuleFailed,
+       {"1-1/0", "2-2/300"}},
       {"temporary range removed: no save needed",
-       [](rpc::IIpBlackListManager& m) { return m.del_ip_scope_into_blacklist(nullptr, host(2, 0)); },
-       ec::kBlOk, {"1-1/0"}},
+       [](rpc::IIpBlackListManager& m) {
+         return m.del_ip_scope_into_blacklist(nullptr, host(2, 0));
+       },
+       ec::kBlOk,
+       {"1-1/0"}},
       {"persistent list cleared",
        [](rpc::IIpBlackListManager& m) { return m.clear_ip_persis_blacklist(nullptr); },
-       ec::kBlRuleFailed, {"1-1/0", "2-2/300"}},
+       ec::kBlRuleFailed,
+       {"1-1/0", "2-2/300"}},
       {"everything cleared: the temporary part too stays",
        [](rpc::IIpBlackListManager& m) { return m.clear_ip_blacklist(nullptr); },
-       ec::kBlRuleFailed, {"1-1/0", "2-2/300"}},
+       ec::kBlRuleFailed,
+       {"1-1/0", "2-2/300"}},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.what);

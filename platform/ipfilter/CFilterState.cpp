@@ -39,7 +39,8 @@ Switches CFilterState::load(const std::string& path) {
   if (fd < 0) return Switches();
   struct stat st;
   std::string text(kMaxStateBytes, '\0');
-  ssize_t got = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) ? ::read(fd, &text[0], text.size()) : 0;
+  ssize_t got =
+      ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) ? ::read(fd, &text[0], text.size()) : 0;
   ::close(fd);
   text.resize(got > 0 ? static_cast<std::size_t>(got) : 0);
   return parse(text);

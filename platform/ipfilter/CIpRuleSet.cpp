@@ -382,8 +382,8 @@ void CIpRuleSet::set_loaded_file(const LoadedFile& file) {
 bool CIpRuleSet::reread_loaded_file() {
   const CRuleFile::Contents contents = CRuleFile::load(loaded_.path);
   if (contents.unreadable) {
-    log_failure("IP过滤: 规则文件仍无法读取, 不会覆盖它, 永久黑名单的修改未保存: " +
-                loaded_.path + ": " + contents.error);
+    log_failure("IP过滤: 规则文件仍无法读取, 不会覆盖它, 永久黑名单的修改未保存: " + loaded_.path +
+                ": " + contents.error);
     return false;
   }
   CRuleFile::report(this, loaded_.path, contents);

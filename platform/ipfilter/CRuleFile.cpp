@@ -1,7 +1,6 @@
 #include "platform/ipfilter/CRuleFile.h"
 
 #include <dirent.h>
-#include <ext/stdio_filebuf.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <time.h>
@@ -11,6 +10,7 @@
 #include <cerrno>
 #include <cstring>
 #include <ctime>
+#include <ext/stdio_filebuf.h>
 #include <istream>
 #include <set>
 
@@ -270,8 +270,7 @@ int CRuleFile::remove_stale_temps(const std::string& path) {
   if (listing == nullptr) return 0;
   int removed = 0;
   while (const dirent* entry = ::readdir(listing)) {
-    if (is_temp_name(entry->d_name, prefix) &&
-        ::unlinkat(::dirfd(listing), entry->d_name, 0) == 0)
+    if (is_temp_name(entry->d_name, prefix) && ::unlinkat(::dirfd(listing), entry->d_name, 0) == 0)
       ++removed;
   }
   ::closedir(listing);

@@ -53,8 +53,8 @@ int CSecModelIpFilter::open() {
   for (const std::string* path : {&rule_path_, &state_path_}) {
     const int stale = path->empty() ? 0 : CRuleFile::remove_stale_temps(*path);
     if (stale > 0)
-      log_line(this, "IP过滤: 删除了 " + std::to_string(stale) + " 个中断写入留下的临时文件: " +
-                         *path + ".tmp*");
+      log_line(this, "IP过滤: 删除了 " + std::to_string(stale) +
+                         " 个中断写入留下的临时文件: " + *path + ".tmp*");
   }
   const CRuleFile::Contents contents = CRuleFile::load(rule_path_);
   CRuleFile::report(this, rule_path_, contents);

@@ -304,16 +304,6 @@ TEST(BlacklistInstallDirTest, APersistentBanStaysUnderTheHostsInstallDirectory) 
   EXPECT_EQ(0700u, st.st_mode & 07777) << "made by the agent, for root only";
 }
 
-// Writes to `path` until the file system has no room left.
-void fill(const std::string& path) {
-  FILE* file = std::fopen(path.c_str(), "w");
-  ASSERT_NE(nullptr, file);
-  const std::string block(4096, 'f');
-  while (std::fwrite(block.data(), 1, block.size(), file) == block.size()) {
-  }
-  std::fclose(file);
-}
-
 TEST(BlacklistDiskTest, OnAFullDiskOnlySavedBansAreAcknowledgedAndAllOfThemSurvive) {
   std::string why;
   if (!test_support::CHostProcess::namespaces_available(why)) GTEST_SKIP() << why;
@@ -334,7 +324,9 @@ TEST(BlacklistDiskTest, OnAFullDiskOnlySavedBansAreAcknowledgedAndAllOfThemSurvi
   std::vector<std::string> acknowledged;
   int refused = 0;
   for (unsigned n = 0; n < 250; ++n) {
-    if (n == 20) fill(dir.file("install/sec_policy/filler"));
+    if (n == 20) {
+      ASSERT_TRUE(test_support::fill_file_system(dir.file("install/sec_policy/filler")));
+    }
     const std::string range = "10.7." + std::to_string(n) + ".1-10.7." + std::to_string(n) + ".9";
     CProgram::Outcome add = run_agentctl(host, dir, {"blacklist", "add", range});
     if (add.status == 0) {

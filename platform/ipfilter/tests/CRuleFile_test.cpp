@@ -145,8 +145,10 @@ TEST(RuleFileTest, ReadsRegularFilesOnly) {
     bool missing, unreadable;
     std::size_t ranges;
   };
-  const Row rows[] = {{"absent.pol", true, false, 0},    {"directory.pol", false, true, 0},
-                      {"fifo.pol", false, true, 0},      {"dangling.pol", false, true, 0},
+  const Row rows[] = {{"absent.pol", true, false, 0},
+                      {"directory.pol", false, true, 0},
+                      {"fifo.pol", false, true, 0},
+                      {"dangling.pol", false, true, 0},
                       {"link.pol", false, false, 1}};
   for (const Row& row : rows) {
     const CRuleFile::Contents contents = CRuleFile::load(dir.file(row.name));
@@ -160,7 +162,7 @@ TEST(RuleFileTest, ReadsRegularFilesOnly) {
 TEST(RuleFileTest, RemovesTheTemporaryFilesOfItsOwnPathOnly) {
   test_support::TempDir dir;
   const char* removed[] = {"rules.pol.tmpAb12Cd", "rules.pol.tmpzzzzzz"};
-  const char* kept[] = {"rules.pol",          "rules.pol.tmpAb12C", "rules.pol.tmpAb12Cde",
+  const char* kept[] = {"rules.pol",           "rules.pol.tmpAb12C",  "rules.pol.tmpAb12Cde",
                         "rules.pol.tmpAb-2Cd", "other.pol.tmpAb12Cd", "rules.pol.malformed-1"};
   for (const char* name : removed) dir.write(name, std::string(1000, 'x'));
   for (const char* name : kept) dir.write(name, "x");

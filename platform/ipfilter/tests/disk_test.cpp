@@ -24,16 +24,8 @@ namespace {
 
 std::string g_skip_reason;
 
-rpc::IpScope range(uint32_t n) { return rpc::IpScope{0x0A000000u + n * 4, 0x0A000000u + n * 4 + 2, 0}; }
-
-// Writes to `path` until the file system has no room left.
-void fill(const std::string& path) {
-  FILE* file = std::fopen(path.c_str(), "w");
-  ASSERT_NE(nullptr, file);
-  const std::string block(4096, 'f');
-  while (std::fwrite(block.data(), 1, block.size(), file) == block.size()) {
-  }
-  std::fclose(file);
+rpc::IpScope range(uint32_t n) {
+  return rpc::IpScope{0x0A000000u + n * 4, 0x0A000000u + n * 4 + 2, 0};
 }
 
 class DiskTest : public ::testing::Test {
@@ -41,8 +33,8 @@ class DiskTest : public ::testing::Test {
   void SetUp() override {
     if (!g_skip_reason.empty()) GTEST_SKIP() << g_skip_reason;
     dir_.make_dirs("sec_policy");
-    ASSERT_EQ(0, ::mount("tmpfs", dir_.file("sec_policy").c_str(), "tmpfs", 0,
-                         "size=64k,mode=0700"))
+    ASSERT_EQ(0,
+              ::mount("tmpfs", dir_.file("sec_policy").c_str(), "tmpfs", 0, "size=64k,mode=0700"))
         << std::strerror(errno);
     mounted_ = true;
   }
@@ -71,7 +63,9 @@ TEST_F(DiskTest, OnAFullDiskEverySaveThatSucceedsIsOnDiskAndNoFailedOneIs) {
   std::vector<std::string> saved;
   int failures = 0;
   for (uint32_t n = 0; n < 250; ++n) {
-    if (n == 20) fill(dir_.file("sec_policy/filler"));
+    if (n == 20) {
+      ASSERT_TRUE(test_support::fill_file_system(dir_.file("sec_policy/filler")));
+    }
     const rpc::IpScope added = range(n);
     ASSERT_EQ(0, rules->add_scope(&added));
     const int status = rules->save_persis(path().c_str());
@@ -113,7 +107,8 @@ int main(int argc, char** argv) {
   if (::unshare(CLONE_NEWNS) != 0) {
     ipfilter::g_skip_reason = std::string("no mount namespace of our own: ") + std::strerror(errno);
   } else if (::mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) {
-    ipfilter::g_skip_reason = std::string("cannot make the mounts private: ") + std::strerror(errno);
+    ipfilter::g_skip_reason =
+        std::string("cannot make the mounts private: ") + std::strerror(errno);
   }
   ::testing::InitGoogleTest(&argc, argv);
   return RUN_ALL_TESTS();
