@@ -37,7 +37,7 @@ bool fail(const std::string& text, std::string& error) {
 bool filterable(const std::string& range, const rpc::IpScope& scope, std::string& error) {
   if (ipfilter::CIpRange::valid(scope.start_ip, scope.end_ip)) return true;
   return fail("the packet filter refuses range \"" + range +
-                  "\": no range may start at 0.0.0.0 or end at 255.255.255.255",
+                  "\": it would block the whole address space",
               error);
 }
 

@@ -104,14 +104,13 @@ TEST(CBlacklistArgsTest, PostRefusesExactlyTheRangesAddRefusesWithTheSameMessage
     const char* range;
     bool refused;
   } rows[] = {
-      {"0.0.0.0", true},
-      {"0.0.0.0-10.0.0.1", true},
-      {"10.0.0.1-255.255.255.255", true},
-      {"255.255.255.255", true},
       {"0.0.0.0-255.255.255.255", true},
-      {"0.0.0.1-255.255.255.254", false},
-      {"0.0.0.1", false},
-      {"255.255.255.254", false},
+      {"0.0.0.0", false},
+      {"0.0.0.0-0.255.255.255", false},
+      {"240.0.0.0-255.255.255.255", false},
+      {"255.255.255.255", false},
+      {"0.0.0.0-255.255.255.254", false},
+      {"0.0.0.1-255.255.255.255", false},
   };
   for (const auto& row : rows) {
     for (const char* timeout : {"", "--timeout=60"}) {
@@ -129,7 +128,7 @@ TEST(CBlacklistArgsTest, PostRefusesExactlyTheRangesAddRefusesWithTheSameMessage
       EXPECT_EQ(add_error, post_error) << row.range;
       if (row.refused) {
         EXPECT_EQ("the packet filter refuses range \"" + std::string(row.range) +
-                      "\": no range may start at 0.0.0.0 or end at 255.255.255.255",
+                      "\": it would block the whole address space",
                   post_error);
       }
     }

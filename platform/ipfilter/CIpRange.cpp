@@ -18,7 +18,7 @@ std::string trim(const std::string& text) {
 }  // namespace
 
 bool CIpRange::valid(uint32_t start, uint32_t end) {
-  return start <= end && start != 0 && end != 0xFFFFFFFFu;
+  return start <= end && !(start == 0 && end == 0xFFFFFFFFu);
 }
 
 bool CIpRange::parse(const std::string& text, uint32_t& start, uint32_t& end) {

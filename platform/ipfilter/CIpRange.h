@@ -30,8 +30,9 @@ class CIpRange {
  public:
   CIpRange() = delete;
 
-  // A range the filter accepts: start <= end, start is not 0.0.0.0 and end is
-  // not 255.255.255.255 (so no range can cover the whole address space).
+  // A range the filter accepts: start <= end, and not the whole address
+  // space 0.0.0.0-255.255.255.255, which would cut the server off from
+  // everyone. (0.0.0.0/8 or 240.0.0.0/4 are ordinary ranges.)
   static bool valid(uint32_t start, uint32_t end);
 
   // Parses "a.b.c.d" or "a.b.c.d-e.f.g.h" (blanks around the parts allowed;

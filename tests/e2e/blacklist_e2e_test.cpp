@@ -212,10 +212,13 @@ TEST_F(BlacklistTest, BadRangesAreRefusedAndTheAgentKeepsServing) {
       {{"call", kIface, "add_ip_scope_into_blacklist",
         R"({"start_ip":167772169,"end_ip":167772161,"time_out":0})"},
        1, "0x183C0008"},
-      {{"call", kIface, "add_ip_scope_into_blacklist", R"({"start_ip":0,"end_ip":5,"time_out":0})"},
+      {{"call", kIface, "add_ip_scope_into_blacklist",
+        R"({"start_ip":0,"end_ip":4294967295,"time_out":0})"},
        1, "0x183C0008"},
-      {{"blacklist", "add", "0.0.0.0"}, 2, "the packet filter refuses range \"0.0.0.0\""},
-      {{"blacklist", "post", "255.255.255.255"}, 2, "the packet filter refuses range"},
+      {{"blacklist", "add", "0.0.0.0-255.255.255.255"},
+       2,
+       "the packet filter refuses range \"0.0.0.0-255.255.255.255\""},
+      {{"blacklist", "post", "0.0.0.0-255.255.255.255"}, 2, "the packet filter refuses range"},
   };
   for (const auto& row : rows) {
     CProgram::Outcome run = agentctl(row.args);
@@ -225,6 +228,22 @@ TEST_F(BlacklistTest, BadRangesAreRefusedAndTheAgentKeepsServing) {
   }
   blacklist_ok({"add", "10.0.0.1"});
   EXPECT_EQ((std::vector<std::string>{"10.0.0.1-10.0.0.1"}), listed());
+}
+
+TEST_F(BlacklistTest, RangesAtTheEdgesOfTheAddressSpaceAreOrdinaryBans) {
+  blacklist_ok({"add", "0.0.0.0-0.255.255.255"});
+  blacklist_ok({"add", "240.0.0.0-255.255.255.255"});
+  ASSERT_EQ(0, agentctl({"blacklist", "post", "0.0.0.0"}, true).status);
+  const std::vector<std::string> expected = {"0.0.0.0-0.0.0.0", "0.0.0.0-0.255.255.255",
+                                             "240.0.0.0-255.255.255.255"};
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (listed() != expected && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  EXPECT_EQ(expected, listed()) << "the posted one too";
+  ASSERT_EQ(0, host_->stop()) << host_->log_text();
+  start_host();
+  EXPECT_EQ(expected, listed()) << "the rule file keeps them";
 }
 
 TEST_F(BlacklistTest, AnOverLongBatchIsRefusedAndTheAgentKeepsServing) {

@@ -86,10 +86,7 @@ TEST_F(RuleSetTest, RefusesBadRangesAndAbsentDeletes) {
   struct Row {
     uint32_t start, end;
   };
-  const Row bad[] = {{ip(10, 0, 0, 9), ip(10, 0, 0, 1)},
-                     {0, ip(10, 0, 0, 1)},
-                     {ip(10, 0, 0, 1), 0xFFFFFFFFu},
-                     {0, 0xFFFFFFFFu}};
+  const Row bad[] = {{ip(10, 0, 0, 9), ip(10, 0, 0, 1)}, {0, 0xFFFFFFFFu}};
   for (const Row& row : bad) {
     SCOPED_TRACE(utility::CIpText::format_range(row.start, row.end));
     EXPECT_EQ(kIpfBadArgument, add(row.start, row.end, 0));
@@ -100,10 +97,25 @@ TEST_F(RuleSetTest, RefusesBadRangesAndAbsentDeletes) {
   EXPECT_EQ(kIpfBadArgument, rules_.del_scope(nullptr));
   EXPECT_EQ(kIpfBadArgument, rules_.save_persis(nullptr));
   EXPECT_EQ(kIpfNotFound, del(ip(10, 0, 0, 1), ip(10, 0, 0, 2)));
-  // The widest accepted range.
-  EXPECT_EQ(kIpfOk, add(1, 0xFFFFFFFEu, 0));
-  EXPECT_TRUE(kernel_.member(KernelSet::kPersis, ip(200, 1, 2, 3)));
-  EXPECT_EQ(1u, list().size());
+  // Ranges at either end of the address space are ordinary ranges, down to
+  // their exact blocks in the kernel; the widest ones leave one address out.
+  struct Edge {
+    uint32_t start, end, inside, outside;
+  };
+  const Edge edges[] = {{0, 0, 0, 1},
+                        {0, ip(0, 255, 255, 255), ip(0, 1, 2, 3), ip(1, 0, 0, 0)},
+                        {ip(240, 0, 0, 0), 0xFFFFFFFFu, 0xFFFFFFFFu, ip(239, 255, 255, 255)},
+                        {0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFEu},
+                        {1, 0xFFFFFFFFu, ip(200, 1, 2, 3), 0},
+                        {0, 0xFFFFFFFEu, 0, 0xFFFFFFFFu}};
+  for (const Edge& edge : edges) {
+    SCOPED_TRACE(utility::CIpText::format_range(edge.start, edge.end));
+    ASSERT_EQ(kIpfOk, add(edge.start, edge.end, 0));
+    EXPECT_TRUE(kernel_.member(KernelSet::kPersis, edge.inside));
+    EXPECT_FALSE(kernel_.member(KernelSet::kPersis, edge.outside));
+    EXPECT_EQ(1u, list().size());
+    ASSERT_EQ(kIpfOk, del(edge.start, edge.end));
+  }
 }
 
 TEST_F(RuleSetTest, AddingAPresentRangeUpdatesItInsteadOfDuplicating) {

@@ -187,7 +187,7 @@ TEST(RuleFileTest, SkipsMalformedLinesAndKeepsTheValidOnes) {
       "\n"
       "garbage\n"            // line 4
       "10.0.0.9-10.0.0.1\n"  // 5: start above end
-      "0.0.0.0-1.0.0.0\n" +  // 6: 0.0.0.0
+      "0.0.0.0-255.255.255.255\n" +  // 6: the whole address space
       long_line +
       "\n" +                             // 7: over-long
       std::string("1.2.3.4\0x\n", 10) +  // 8: NUL inside
