@@ -12,7 +12,6 @@
 namespace ipfilter {
 
 const uint32_t CIpRuleSet::kMaxKernelTimeout;
-const std::size_t CIpRuleSet::kMinJournal;
 
 namespace {
 
@@ -321,7 +320,7 @@ int CIpRuleSet::save_persis(const char* path) {
     std::lock_guard<std::mutex> lock(mutex_);
     if (!open_) return kIpfNotOpen;
     journal = persis_.take_changes(changes) && file_as_left &&
-              last_save_.journal_lines + changes.size() <= std::max(kMinJournal, persis_.size());
+              last_save_.journal_lines + changes.size() <= persis_.size();
     if (journal && changes.empty()) return kIpfOk;
   }
   if (journal && append_changes(path, changes)) return kIpfOk;

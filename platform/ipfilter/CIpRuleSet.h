@@ -116,9 +116,6 @@ class CIpRuleSet : public IIpRuleSet {
   bool keep_dropped_lines(const std::string& path);
   void log_failure(const std::string& text);
 
-  // Below this many journal lines a file is never rewritten for its journal.
-  static const std::size_t kMinJournal = 4096;
-
   IKernelFilter& kernel_;
   const std::string state_path_;
   const Clock clock_;

@@ -8,6 +8,7 @@
 
 #include <cctype>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <ext/stdio_filebuf.h>
@@ -27,11 +28,19 @@ const std::size_t CRuleFile::kMaxLineBytes;
 const std::size_t CRuleFile::kMaxFileBytes;
 const std::size_t CRuleFile::kMaxEntries;
 const std::size_t CRuleFile::kMaxReportedLines;
+const unsigned long CRuleFile::kFormatVersion;
 
 namespace {
 
 const mode_t kRuleFileMode = 0640;
-const char kHeader[] = "# persistent IP blacklist: one range first-last per line\n";
+// The first line names the format and its version; readers of an older,
+// plain one-range-per-line form see a version they do not know instead of
+// silently taking the journal's removals for malformed lines.
+const char kFormatTag[] = "# ip-blacklist-rules v";
+const char kHeader[] =
+    "# ip-blacklist-rules v2\n"
+    "# one range a.b.c.d-e.f.g.h per line, then journal lines\n"
+    "# \"+ range ;\" (added) and \"- range ;\" (removed), in order\n";
 
 // "+ " or "- " opens a journal line, " ;" closes it.
 const char kAddedMark = '+';
@@ -102,6 +111,20 @@ bool write_ranges(utility::CAtomicFile& file, const std::vector<rpc::IpScope>& r
   return file.write(chunk, static_cast<std::size_t>(end - chunk)) && file.commit();
 }
 
+// Whether `first_line` names a format version above ours: such a file is
+// unreadable to us (and so never replaced).
+bool newer_format(const char* first_line, CRuleFile::Contents& contents) {
+  const std::size_t tag = sizeof kFormatTag - 1;
+  if (std::strncmp(first_line, kFormatTag, tag) != 0) return false;
+  char* end = nullptr;
+  const unsigned long version = std::strtoul(first_line + tag, &end, 10);
+  if (end == first_line + tag || version <= CRuleFile::kFormatVersion) return false;
+  contents.unreadable = true;
+  contents.error = "format v" + std::to_string(version) + " is newer than this reader (v" +
+                   std::to_string(CRuleFile::kFormatVersion) + ")";
+  return true;
+}
+
 enum class Applied { kOk, kMalformed, kFull };
 
 // Applies one range line or complete journal line to `kept`, which takes at
@@ -151,6 +174,7 @@ CRuleFile::Contents CRuleFile::parse(std::istream& in) {
     }
     // Bytes stored in `line`; a NUL among them makes the line malformed.
     const std::size_t stored = too_long ? kMaxLineBytes : (in.eof() ? got : got - 1);
+    if (number == 1 && newer_format(line, contents)) break;
     if (too_long || std::strlen(line) != stored) {
       note_bad_line(contents, number);
     } else if (!blank_or_comment(line)) {
@@ -163,6 +187,7 @@ CRuleFile::Contents CRuleFile::parse(std::istream& in) {
     }
     if (!in.good()) break;
   }
+  if (contents.unreadable) return contents;
   contents.ranges.reserve(kept.size());
   for (uint64_t key : kept)
     contents.ranges.push_back(

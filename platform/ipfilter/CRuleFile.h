@@ -1,17 +1,22 @@
-// The rule file of the persistent entries: a comment header, then one range
-// per line, "a.b.c.d-e.f.g.h" (a single address "a.b.c.d" is read too),
-// written whole through a temporary file and a rename. Changes made since
-// are appended as journal lines, "+ a.b.c.d-e.f.g.h ;" (added) or
-// "- a.b.c.d-e.f.g.h ;" (removed), applied in order when the file is read.
-// The closing ";" tells a complete journal line from one a crash cut short;
-// a cut line is skipped like any malformed one, and everything before it
-// stands.
+// The rule file of the persistent entries. Two forms, both read here:
 //
-// Empty lines and lines starting with '#' are skipped. Reading is bounded:
-// lines of at most kMaxLineBytes, at most kMaxFileBytes read and kMaxEntries
-// ranges kept, so a huge or hostile file cannot exhaust memory. Stateless;
-// safe from any thread, but two writers of one path must be serialized by
-// their caller.
+//  - version 2, written by this library: a first line
+//    "# ip-blacklist-rules v2" that names the format, two more comment
+//    lines, then one range per line, "a.b.c.d-e.f.g.h" (a single address
+//    "a.b.c.d" is read too), then journal lines. The file is written whole
+//    through a temporary file and a rename; changes made since are appended
+//    as "+ a.b.c.d-e.f.g.h ;" (added) or "- a.b.c.d-e.f.g.h ;" (removed),
+//    applied in order when the file is read. The closing ";" tells a
+//    complete journal line from one a crash cut short; a cut line is
+//    skipped like any malformed one, and everything before it stands.
+//  - version 1, written by earlier builds: ranges only, no version line.
+//
+// A file whose first line names a later version is unreadable to this
+// reader (its owner never replaces it). Empty lines and lines starting with
+// '#' are skipped. Reading is bounded: lines of at most kMaxLineBytes, at
+// most kMaxFileBytes read and kMaxEntries ranges kept, so a huge or hostile
+// file cannot exhaust memory. Stateless; safe from any thread, but two
+// writers of one path must be serialized by their caller.
 #ifndef PLATFORM_IPFILTER_CRULEFILE_H_
 #define PLATFORM_IPFILTER_CRULEFILE_H_
 
@@ -39,6 +44,8 @@ class CRuleFile {
   static const std::size_t kMaxEntries = 2000000;
   // How many malformed line numbers a load keeps for its log lines.
   static const std::size_t kMaxReportedLines = 10;
+  // The format version this library writes and the latest it reads.
+  static const unsigned long kFormatVersion = 2;
 
   struct Contents {
     std::vector<rpc::IpScope> ranges;      // the ranges left, ascending, time_out 0

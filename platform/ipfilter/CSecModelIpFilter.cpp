@@ -67,6 +67,11 @@ int CSecModelIpFilter::open() {
   rules_.set_loaded_file(loaded);
   const int status = rules_.open(contents.ranges, CFilterState::load(state_path_));
   if (status != kIpfOk) return status;
+  // Written whole in the current form, without journal: readers of the
+  // plain form see the list as it is. An unreadable file is left alone (the
+  // save refuses it), and a failure here is logged by the save and retried
+  // with the next change.
+  if (!contents.unreadable) rules_.save_persis(rule_path_.c_str());
   {
     std::lock_guard<std::mutex> thread_lock(thread_mutex_);
     stop_ = false;

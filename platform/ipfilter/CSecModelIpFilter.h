@@ -30,8 +30,9 @@ class CSecModelIpFilter : public ISecModelIpFilter {
 
   int init() override { return kIpfOk; }
   // Loads the rule file (missing: empty list; malformed lines skipped and
-  // logged) and the switches, rebuilds the kernel state and starts the
-  // expiry thread. Opening an open module reloads it. 0 on success.
+  // logged) and the switches, rebuilds the kernel state, writes the rule
+  // file whole (journal folded in) and starts the expiry thread. Opening an
+  // open module reloads it. 0 on success.
   int open() override;
   // Stops the expiry thread; the rule set answers kIpfNotOpen afterwards.
   // The kernel sets and rules stay, so a restart has no unprotected moment.

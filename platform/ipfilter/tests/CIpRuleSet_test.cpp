@@ -290,17 +290,24 @@ TEST_F(RuleSetTest, WithoutTheKernelPathSaysSoOnceAndKeepsFiltering) {
 }
 
 TEST_F(RuleSetTest, SavesAppendChangesAndRewriteOnlyWhenTheyMust) {
-  open();
+  // Eight ranges 10.9.0.1 ... 10.9.0.8 to start with: the journal may grow
+  // up to as many lines as the list holds.
+  std::vector<rpc::IpScope> base;
+  for (uint32_t i = 1; i <= 8; ++i)
+    base.push_back(rpc::IpScope{ip(10, 9, 0, i), ip(10, 9, 0, i), 0});
+  open(base);
   const std::string path = dir_.file("rules");
   const auto reloaded = [&] {
     std::vector<std::string> texts;
     for (const rpc::IpScope& r : CRuleFile::load(path).ranges)
-      texts.push_back(utility::CIpText::format_range(r.start_ip, r.end_ip));
+      if ((r.start_ip >> 16) != ip(10, 9, 0, 0) >> 16)
+        texts.push_back(utility::CIpText::format_range(r.start_ip, r.end_ip));
     return texts;
   };
   ASSERT_EQ(kIpfOk, add(ip(10, 0, 0, 1), ip(10, 0, 0, 9), 0));
   ASSERT_EQ(kIpfOk, rules_.save_persis(path.c_str()));
   const FileStamp whole = FileStamp::of(path);
+  EXPECT_EQ(0u, dir_.read("rules").find("# ip-blacklist-rules v2\n")) << "the format, first";
 
   // A temporary change leaves the persistent list, and so the file, alone.
   ASSERT_EQ(kIpfOk, add(ip(10, 1, 0, 1), ip(10, 1, 0, 1), 60));
@@ -318,6 +325,13 @@ TEST_F(RuleSetTest, SavesAppendChangesAndRewriteOnlyWhenTheyMust) {
                                     "- 10.0.0.1-10.0.0.9 ;\n"));
   EXPECT_EQ((std::vector<std::string>{"10.2.0.1-10.2.0.1", "10.3.0.1-10.3.0.1"}), reloaded());
 
+  // Once the journal would hold more lines than the list: written whole.
+  for (uint32_t i = 1; i <= 8; ++i) ASSERT_EQ(kIpfOk, del(ip(10, 9, 0, i), ip(10, 9, 0, i)));
+  ASSERT_EQ(kIpfOk, rules_.save_persis(path.c_str()));
+  EXPECT_NE(whole.inode, FileStamp::of(path).inode);
+  EXPECT_EQ(std::string::npos, dir_.read("rules").find(" ;\n"));
+  EXPECT_EQ(2u, CRuleFile::load(path).ranges.size());
+
   // A clear, a file removed or rewritten behind our back, or another path:
   // written whole again.
   ASSERT_EQ(kIpfOk, add(ip(10, 4, 0, 1), ip(10, 4, 0, 1), 0));
@@ -331,7 +345,7 @@ TEST_F(RuleSetTest, SavesAppendChangesAndRewriteOnlyWhenTheyMust) {
   ASSERT_EQ(kIpfOk, rules_.clear_persis());
   ASSERT_EQ(kIpfOk, rules_.save_persis(path.c_str()));
   EXPECT_TRUE(reloaded().empty());
-  EXPECT_EQ(std::string::npos, dir_.read("rules").find("+ "));
+  EXPECT_EQ(std::string::npos, dir_.read("rules").find("\n+ "));
   ASSERT_EQ(kIpfOk, add(ip(10, 5, 0, 1), ip(10, 5, 0, 1), 0));
   ASSERT_EQ(kIpfOk, rules_.save_persis(dir_.file("other").c_str()));
   EXPECT_NE(std::string::npos, dir_.read("other").find("\n10.5.0.1-10.5.0.1\n"));

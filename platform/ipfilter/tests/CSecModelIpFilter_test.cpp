@@ -47,8 +47,32 @@ TEST_F(ModuleTest, OpenLoadsTheRuleFileAndLogsEachBadLine) {
   EXPECT_EQ(2u, count(&IIpRuleSet::query_persis));
   EXPECT_TRUE(kernel_.member(KernelSet::kPersis, 0x0A000003u));
   EXPECT_TRUE(kernel_.filter_on && kernel_.persis_on);  // no state file: both on
-  ASSERT_EQ(1u, log_.lines().size());
+  ASSERT_EQ(2u, log_.lines().size());
   EXPECT_NE(std::string::npos, log_.lines()[0].find("ip_blacklist.pol line 2"));
+  EXPECT_NE(std::string::npos, log_.lines()[1].find("ip_blacklist.pol.malformed-"))
+      << "kept before the file is written anew at open";
+}
+
+TEST_F(ModuleTest, OpenWritesTheFileWholeInTheCurrentFormat) {
+  // A file of an earlier build with a journal, and one of a later format.
+  dir_.write("sec_policy/ip_blacklist.pol",
+             "# persistent IP blacklist: one range first-last per line\n10.0.0.1-10.0.0.5\n"
+             "10.0.1.1\n+ 10.0.2.1-10.0.2.2 ;\n- 10.0.0.1-10.0.0.5 ;\n");
+  ASSERT_EQ(0, module_.open());
+  EXPECT_EQ(
+      "# ip-blacklist-rules v2\n"
+      "# one range a.b.c.d-e.f.g.h per line, then journal lines\n"
+      "# \"+ range ;\" (added) and \"- range ;\" (removed), in order\n"
+      "10.0.1.1-10.0.1.1\n10.0.2.1-10.0.2.2\n",
+      dir_.read("sec_policy/ip_blacklist.pol"));
+  ASSERT_EQ(0, module_.close());
+
+  const std::string later = "# ip-blacklist-rules v3\n10.0.0.1-10.0.0.5\n";
+  dir_.write("sec_policy/ip_blacklist.pol", later);
+  ASSERT_EQ(0, module_.open());
+  EXPECT_EQ(0u, count(&IIpRuleSet::query_persis));
+  EXPECT_TRUE(log_.saw("format v3 is newer than this reader (v2)"));
+  EXPECT_EQ(later, dir_.read("sec_policy/ip_blacklist.pol")) << "never replaced";
 }
 
 TEST_F(ModuleTest, PersistentEntriesAndSwitchesSurviveARestart) {
