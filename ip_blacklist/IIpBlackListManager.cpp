@@ -149,6 +149,21 @@ void IIpBlackListManager::log_add(const IpScope& scope) {
   log.write_log(kAddLine, start, end, scope.time_out);
 }
 
+void IIpBlackListManager::log_adds(const IpScope* scopes, std::size_t count) {
+  std::vector<std::string> lines;
+  lines.reserve(count);
+  char start[kAddressText];
+  char end[kAddressText];
+  char line[2 * kAddressText + sizeof kAddLine + 16];
+  for (std::size_t i = 0; i < count; ++i) {
+    format_address(scopes[i].start_ip, start);
+    format_address(scopes[i].end_ip, end);
+    std::snprintf(line, sizeof line, kAddLine, start, end, scopes[i].time_out);
+    lines.push_back(line);
+  }
+  log.write_lines(lines);
+}
+
 ec::EC IIpBlackListManager::add_refused(int status) {
   if (status == kStatusNotOpen) return ec::kBlNotOpen;
   log.write_log("%s", kAddFailed);
@@ -194,21 +209,24 @@ ec::EC IIpBlackListManager::add_ip_scope_into_blacklist2(ICommand*,
     log_add(scopes.front());
     return add_refused(kStatusNotOpen);
   }
+  // What the batch's persistent ranges replace, noted before any of them is
+  // added: when the save fails, they are put back as they were before the
+  // call. Temporary ones need no file and stay.
   CUndoLog undo(*set);
-  ec::EC result = ec::kBlOk;
-  bool persistent_added = false;
-  for (const IpScope& scope : scopes) {
-    log_add(scope);
+  for (const IpScope& scope : scopes)
     if (scope.time_out == 0) undo.note(scope);
-    int status = set->add_scope(&scope);
-    if (status != kStatusOk) {
-      result = add_refused(status);
-      break;
-    }
-    if (scope.time_out == 0) persistent_added = true;
-  }
-  // The persistent ranges of the batch stand or fall together with the save;
-  // temporary ones need no file and stay.
+  // One call for the whole batch, so the kernel gets it in a few messages.
+  unsigned int added = 0;
+  const int status =
+      set->add_scopes(scopes.data(), static_cast<unsigned int>(scopes.size()), added);
+  // The log reads as if each range were logged before it was tried: every
+  // range added, then the one refused.
+  const std::size_t tried = std::min<std::size_t>(scopes.size(), added + 1u);
+  log_adds(scopes.data(), status == kStatusOk ? added : tried);
+  ec::EC result = status == kStatusOk ? ec::kBlOk : add_refused(status);
+  bool persistent_added = false;
+  for (unsigned int i = 0; i < added && !persistent_added; ++i)
+    persistent_added = scopes[i].time_out == 0;
   if (persistent_added && !save_or_undo(set, undo)) return ec::kBlRuleFailed;
   return result;
 }

@@ -109,6 +109,8 @@ class IIpBlackListManager {
   // The result of a refused add (status not 0); logs other refusals than 55.
   ec::EC add_refused(int status);
   void log_add(const IpScope& scope);
+  // The "[add blacklist]" lines of `count` scopes, written at once.
+  void log_adds(const IpScope* scopes, std::size_t count);
   // Saves the rule file after a persistent change of `set`, or, when that
   // fails, undoes the change and logs why. Call under `lock`.
   bool save_or_undo(IIpRuleSet* set, CUndoLog& undo);

@@ -4,6 +4,7 @@
 #include <ace/Thread_Mutex.h>
 #include <time.h>
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -72,6 +73,22 @@ void CDiyLog::write_log(const char* format, ...) {
   file_.flush();
   if (to_stdout_) std::cout << message << '\n' << std::flush;
 
+  std::streamoff position = file_.tellp();
+  if (position < 0 || position > kMaxFileSize) restart();
+}
+
+void CDiyLog::write_lines(const std::vector<std::string>& messages) {
+  ACE_Guard<ACE_Thread_Mutex> guard(*mutex_);
+  const std::string stamp = time_stamp() + kSeparator;
+  for (const std::string& message : messages) {
+    // Cut where write_log cuts, and at an embedded NUL as its formatting does.
+    const std::size_t length = std::min(std::strlen(message.c_str()), kMaxMessage);
+    file_ << stamp;
+    file_.write(message.data(), static_cast<std::streamsize>(length)) << '\n';
+    if (to_stdout_) (std::cout << stamp).write(message.data(), length) << '\n';
+  }
+  file_.flush();
+  if (to_stdout_) std::cout.flush();
   std::streamoff position = file_.tellp();
   if (position < 0 || position > kMaxFileSize) restart();
 }

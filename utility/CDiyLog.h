@@ -16,6 +16,7 @@
 #include <cstddef>
 #include <fstream>
 #include <string>
+#include <vector>
 
 class ACE_Thread_Mutex;
 
@@ -40,6 +41,9 @@ class CDiyLog {
   // Formats like printf and writes one line; a message above kMaxMessage
   // bytes is cut there. A null format writes an empty message.
   void write_log(const char* format, ...) __attribute__((format(printf, 2, 3)));
+  // Writes one line per message, as write_log("%s", message) would each,
+  // with one time stamp and one flush for them all: for bursts of lines.
+  void write_lines(const std::vector<std::string>& messages);
 
  private:
   // Closes, deletes and reopens the file at `path_`; mutex_ held.

@@ -169,6 +169,15 @@ int FakeIpFilter::del_scope(const rpc::IpScope* scope) {
   return del_status_;
 }
 
+int FakeIpFilter::add_scopes(const rpc::IpScope* scopes, unsigned int count,
+                             unsigned int& added) {
+  for (added = 0; added < count; ++added) {
+    const int status = add_scope(&scopes[added]);
+    if (status != 0) return status;
+  }
+  return 0;
+}
+
 int FakeIpFilter::find_scope(rpc::IpScope* scope) {
   std::lock_guard<std::mutex> guard(mutex_);
   if (status_ != 0) return status_;

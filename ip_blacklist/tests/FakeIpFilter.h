@@ -77,6 +77,8 @@ class FakeIpFilter : public ISecModelIpFilter, public IIpRuleSet {
   }
   int save_persis(const char* path) override;
   int find_scope(rpc::IpScope* scope) override;
+  // add_scope for each in turn, as the real module does.
+  int add_scopes(const rpc::IpScope* scopes, unsigned int count, unsigned int& added) override;
 
  private:
   int common();

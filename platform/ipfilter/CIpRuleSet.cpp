@@ -12,6 +12,7 @@
 namespace ipfilter {
 
 const uint32_t CIpRuleSet::kMaxKernelTimeout;
+const std::size_t CIpRuleSet::kMinJournal;
 
 namespace {
 
@@ -110,9 +111,29 @@ void CIpRuleSet::clear_temp_locked() {
   expiry_ = decltype(expiry_)();
 }
 
+void CIpRuleSet::mirror_add_locked(KernelSet set, const std::vector<KernelRange>& ranges,
+                                   const char* what) {
+  if (!batching_) {
+    check_kernel(kernel_.add(set, ranges), what);
+    return;
+  }
+  std::vector<KernelRange>& pending = set == KernelSet::kTemp ? pending_temp_ : pending_persis_;
+  pending.insert(pending.end(), ranges.begin(), ranges.end());
+}
+
+void CIpRuleSet::flush_pending_locked() {
+  if (!pending_temp_.empty())
+    check_kernel(kernel_.add(KernelSet::kTemp, pending_temp_), "添加临时");
+  if (!pending_persis_.empty())
+    check_kernel(kernel_.add(KernelSet::kPersis, pending_persis_), "添加永久");
+  pending_temp_.clear();
+  pending_persis_.clear();
+}
+
 void CIpRuleSet::unmirror_locked(KernelSet set, const CIpRangeMap& list, uint32_t start,
                                  uint32_t end, int64_t now) {
   if (!enforcing_) return;
+  flush_pending_locked();
   check_kernel(kernel_.remove(set, start, end), "删除");
   std::vector<KernelRange> still_covered;
   list.for_each_overlap(start, end, [&](uint32_t s, uint32_t e, const CIpRangeMap::Entry& entry) {
@@ -181,7 +202,7 @@ int CIpRuleSet::add_locked(const rpc::IpScope& scope, int64_t now) {
   std::vector<KernelRange> ranges;
   if (persistent) {
     ranges.push_back(kernel_range(start, end, 0));
-    check_kernel(kernel_.add(KernelSet::kPersis, ranges), "添加永久");
+    mirror_add_locked(KernelSet::kPersis, ranges, "添加永久");
     return kIpfOk;
   }
   const CIpRangeMap::Entry& added = *list.find(start, end);
@@ -193,8 +214,43 @@ int CIpRuleSet::add_locked(const rpc::IpScope& scope, int64_t now) {
       ranges.push_back(
           kernel_range(s > start ? s : start, e < end ? e : end, kernel_timeout(entry, now)));
   });
-  check_kernel(kernel_.add(KernelSet::kTemp, ranges), "添加临时");
+  mirror_add_locked(KernelSet::kTemp, ranges, "添加临时");
   return kIpfOk;
+}
+
+int CIpRuleSet::add_scopes(const rpc::IpScope* scopes, unsigned int count, unsigned int& added) {
+  added = 0;
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (!open_) return kIpfNotOpen;
+  if (scopes == nullptr && count > 0) return kIpfBadArgument;
+  const int64_t now = clock_();
+  purge_locked(now);
+  batching_ = true;
+  int status = kIpfOk;
+  for (; added < count; ++added) {
+    const rpc::IpScope& scope = scopes[added];
+    if (!CIpRange::valid(scope.start_ip, scope.end_ip)) {
+      status = kIpfBadArgument;
+    } else {
+      try {
+        status = add_locked(scope, now);
+      } catch (const std::bad_alloc&) {
+        status = kIpfNoMemory;
+      }
+    }
+    if (status != kIpfOk) break;
+  }
+  try {
+    flush_pending_locked();
+  } catch (const std::bad_alloc&) {
+    // The kernel call copies the ranges into elements; without memory for
+    // them the lists stay the authority, as after any kernel failure.
+    check_kernel(false, "批量添加");
+    pending_temp_.clear();
+    pending_persis_.clear();
+  }
+  batching_ = false;
+  return status;
 }
 
 int CIpRuleSet::del_scope(const rpc::IpScope* scope) {
@@ -305,7 +361,9 @@ int CIpRuleSet::query(Which which, void* buffer, unsigned int capacity, unsigned
 // The persistent list is written whole on the first save to a path, after a
 // clear, when the file changed behind our back, and when the journal would
 // outgrow the list (so a list of n ranges is rewritten only after at least n
-// journaled changes). In between, a save appends the changes: one short
+// journaled changes). A small list may keep up to kMinJournal journal lines:
+// rewriting it whole at every change would cost two syncs and a rename
+// instead of one short append. In between, a save appends the changes: one short
 // write and one sync instead of a rewrite.
 int CIpRuleSet::save_persis(const char* path) {
   if (path == nullptr || *path == '\0') return kIpfBadArgument;
@@ -320,7 +378,7 @@ int CIpRuleSet::save_persis(const char* path) {
     std::lock_guard<std::mutex> lock(mutex_);
     if (!open_) return kIpfNotOpen;
     journal = persis_.take_changes(changes) && file_as_left &&
-              last_save_.journal_lines + changes.size() <= persis_.size();
+              last_save_.journal_lines + changes.size() <= std::max(kMinJournal, persis_.size());
     if (journal && changes.empty()) return kIpfOk;
   }
   if (journal && append_changes(path, changes)) return kIpfOk;

@@ -40,6 +40,9 @@ class CIpRuleSet : public IIpRuleSet {
   // The largest per-element time-out the kernel takes; longer temporary
   // entries go in without a kernel time-out and are removed by expire().
   static const uint32_t kMaxKernelTimeout = 2147483;
+  // Below this many journal lines a rule file is never rewritten for its
+  // journal (about 100 KB of them).
+  static const std::size_t kMinJournal = 4096;
 
   // `kernel` must outlive the rule set. `state_path` receives the switches
   // when they change (empty: not kept).
@@ -88,12 +91,17 @@ class CIpRuleSet : public IIpRuleSet {
   int query_persis(void* buffer, unsigned int capacity, unsigned int& size) override;
   int save_persis(const char* path) override;
   int find_scope(rpc::IpScope* scope) override;
+  int add_scopes(const rpc::IpScope* scopes, unsigned int count, unsigned int& added) override;
 
  private:
   enum class Which { kAll, kTemp, kPersis };
   typedef std::pair<int64_t, uint64_t> Deadline;  // (deadline_ms, key)
 
   int add_locked(const rpc::IpScope& scope, int64_t now);
+  // Adds ranges to a kernel set, or, inside add_scopes, keeps them for one
+  // send at its end (flush_pending_locked).
+  void mirror_add_locked(KernelSet set, const std::vector<KernelRange>& ranges, const char* what);
+  void flush_pending_locked();
   int set_switches(bool Switches::*which, bool on);
   int query(Which which, void* buffer, unsigned int capacity, unsigned int& size);
   void purge_locked(int64_t now);
@@ -130,6 +138,11 @@ class CIpRuleSet : public IIpRuleSet {
   // Expiry order of temporary entries. Stale items (updated or removed
   // entries) are skipped when they come up and dropped in a rebuild.
   std::priority_queue<Deadline, std::vector<Deadline>, std::greater<Deadline> > expiry_;
+  // Inside add_scopes: kernel additions not sent yet, per set. Sent before
+  // any removal, so the kernel sees every change in the order made.
+  bool batching_ = false;
+  std::vector<KernelRange> pending_temp_;
+  std::vector<KernelRange> pending_persis_;
 
   std::mutex save_mutex_;  // orders the writers of rule files; guards last_save_
   // The file save_persis last wrote and what it holds: while nobody else

@@ -63,6 +63,11 @@ class AGENT_EXPORT IIpRuleSet {
   // scope found puts the entry back as it was, which is how callers undo a
   // change they could not save.
   virtual int find_scope(rpc::IpScope* scope) = 0;
+  // Adds `count` scopes in order, as add_scope would one by one, and stops
+  // at the first one refused: its status is returned, and `added` tells how
+  // many were added before it (all of them on success). The kernel gets the
+  // whole batch in a few messages instead of one per range.
+  virtual int add_scopes(const rpc::IpScope* scopes, unsigned int count, unsigned int& added) = 0;
 
  protected:
   virtual ~IIpRuleSet() {}

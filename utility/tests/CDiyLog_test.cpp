@@ -61,6 +61,22 @@ TEST(DiyLogTest, WritesStampedLines) {
   EXPECT_TRUE(is_line(lines[1], "")) << lines[1];
 }
 
+TEST(DiyLogTest, ABurstOfLinesReadsLikeOneWriteLogEach) {
+  TempDir dir;
+  CDiyLog log;
+  ASSERT_TRUE(log.init(dir.file("a.log"), false, false));
+  const std::string longest(CDiyLog::kMaxMessage, 'x');
+  log.write_lines({"first", "", longest + "cut", std::string("nul\0after", 9)});
+  log.write_log("after");
+  std::vector<std::string> lines = lines_of(dir.read("a.log"));
+  ASSERT_EQ(5u, lines.size());
+  EXPECT_TRUE(is_line(lines[0], "first")) << lines[0];
+  EXPECT_TRUE(is_line(lines[1], "")) << lines[1];
+  EXPECT_TRUE(is_line(lines[2], longest)) << "cut where write_log cuts";
+  EXPECT_TRUE(is_line(lines[3], "nul")) << lines[3];
+  EXPECT_TRUE(is_line(lines[4], "after")) << lines[4];
+}
+
 TEST(DiyLogTest, OnlyFirstInitCounts) {
   TempDir dir;
   CDiyLog log;

@@ -325,7 +325,12 @@ TEST_F(RuleSetTest, SavesAppendChangesAndRewriteOnlyWhenTheyMust) {
                                     "- 10.0.0.1-10.0.0.9 ;\n"));
   EXPECT_EQ((std::vector<std::string>{"10.2.0.1-10.2.0.1", "10.3.0.1-10.3.0.1"}), reloaded());
 
-  // Once the journal would hold more lines than the list: written whole.
+  // Once the journal would hold more lines than the list (and than the
+  // floor for small lists): written whole.
+  for (uint32_t i = 0; i < CIpRuleSet::kMinJournal / 2 + 1; ++i) {
+    ASSERT_EQ(kIpfOk, add(ip(10, 8, 0, 1), ip(10, 8, 0, 1), 0));
+    ASSERT_EQ(kIpfOk, del(ip(10, 8, 0, 1), ip(10, 8, 0, 1)));
+  }
   for (uint32_t i = 1; i <= 8; ++i) ASSERT_EQ(kIpfOk, del(ip(10, 9, 0, i), ip(10, 9, 0, i)));
   ASSERT_EQ(kIpfOk, rules_.save_persis(path.c_str()));
   EXPECT_NE(whole.inode, FileStamp::of(path).inode);
@@ -394,6 +399,40 @@ TEST_F(RuleSetTest, FindScopeGivesWhatPutsAnEntryBack) {
   EXPECT_FALSE(kernel_.member(KernelSet::kPersis, ip(10, 1, 0, 1)));
   now_ms_ += 50000;
   EXPECT_TRUE(list(&CIpRuleSet::query_temp).empty()) << "it ends when it would have";
+}
+
+TEST_F(RuleSetTest, ABatchReachesTheKernelAtOnceAndStopsAtTheFirstRefusal) {
+  open();
+  std::vector<rpc::IpScope> batch;
+  for (uint32_t i = 0; i < 1000; ++i)
+    batch.push_back(rpc::IpScope{ip(11, 0, i / 256, i % 256), ip(11, 0, i / 256, i % 256),
+                                 i % 2 == 0 ? 0u : 600u});
+  unsigned int added = 0;
+  const int calls_before = kernel_.add_calls;
+  ASSERT_EQ(kIpfOk, rules_.add_scopes(batch.data(), 1000, added));
+  EXPECT_EQ(1000u, added);
+  EXPECT_EQ(2, kernel_.add_calls - calls_before) << "one call per kernel set, not per range";
+  EXPECT_TRUE(kernel_.member(KernelSet::kPersis, ip(11, 0, 3, 230)));
+  EXPECT_TRUE(kernel_.member(KernelSet::kTemp, ip(11, 0, 3, 231)));
+  EXPECT_EQ(500u, list(&CIpRuleSet::query_temp).size());
+
+  // A range moving between the lists inside a batch: the kernel sees the
+  // changes in the order made. Then a refused range stops the batch.
+  const rpc::IpScope mixed[] = {{ip(12, 0, 0, 1), ip(12, 0, 0, 1), 0},
+                                {ip(12, 0, 0, 1), ip(12, 0, 0, 1), 60},
+                                {ip(12, 0, 0, 2), ip(12, 0, 0, 2), 0},
+                                {ip(12, 0, 0, 9), ip(12, 0, 0, 3), 0},
+                                {ip(12, 0, 0, 4), ip(12, 0, 0, 4), 0}};
+  EXPECT_EQ(kIpfBadArgument, rules_.add_scopes(mixed, 5, added));
+  EXPECT_EQ(3u, added);
+  EXPECT_TRUE(kernel_.member(KernelSet::kTemp, ip(12, 0, 0, 1)));
+  EXPECT_FALSE(kernel_.member(KernelSet::kPersis, ip(12, 0, 0, 1)));
+  EXPECT_TRUE(kernel_.member(KernelSet::kPersis, ip(12, 0, 0, 2)));
+  EXPECT_FALSE(kernel_.member(KernelSet::kPersis, ip(12, 0, 0, 4))) << "not tried";
+  rpc::IpScope last{ip(12, 0, 0, 4), ip(12, 0, 0, 4), 0};
+  EXPECT_EQ(kIpfNotFound, rules_.find_scope(&last));
+  EXPECT_EQ(kIpfOk, rules_.add_scopes(nullptr, 0, added));
+  EXPECT_EQ(0u, added);
 }
 
 TEST_F(RuleSetTest, ConcurrentCallersSeeAConsistentSet) {

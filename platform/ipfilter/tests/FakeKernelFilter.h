@@ -26,6 +26,7 @@ class FakeKernelFilter : public IKernelFilter {
   bool filter_on = false;
   bool persis_on = false;
   int switch_calls = 0;
+  int add_calls = 0;  // add() itself, not through replace()
   bool removed_all = false;
 
   bool open() override {
@@ -38,9 +39,13 @@ class FakeKernelFilter : public IKernelFilter {
       std::lock_guard<std::mutex> lock(mutex_);
       blocks(set).clear();
     }
-    return add(set, ranges);
+    return put(set, ranges);
   }
   bool add(KernelSet set, const std::vector<KernelRange>& ranges) override {
+    ++add_calls;
+    return put(set, ranges);
+  }
+  bool put(KernelSet set, const std::vector<KernelRange>& ranges) {
     std::lock_guard<std::mutex> lock(mutex_);
     for (const KernelRange& range : ranges) {
       std::vector<Cidr> cidrs;

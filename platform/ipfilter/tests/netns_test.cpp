@@ -230,6 +230,24 @@ TEST_F(NetnsTest, BlacklistedSourcesAreDroppedUntilDeleted) {
   EXPECT_TRUE(reachable("10.99.0.2"));
 }
 
+TEST_F(NetnsTest, ABatchIsEnforcedWholeIncludingTheEdgesOfTheAddressSpace) {
+  std::vector<rpc::IpScope> batch;
+  for (uint32_t i = 0; i < 3000; ++i)
+    batch.push_back(
+        rpc::IpScope{ip("10.50.0.0") + i * 4, ip("10.50.0.0") + i * 4 + 1, i % 2 ? 600u : 0u});
+  batch.push_back(rpc::IpScope{ip("10.99.0.2"), ip("10.99.0.2"), 0});
+  batch.push_back(rpc::IpScope{ip("10.99.0.3"), ip("10.99.0.3"), 600});
+  batch.push_back(rpc::IpScope{ip("0.0.0.0"), ip("0.255.255.255"), 0});
+  batch.push_back(rpc::IpScope{ip("240.0.0.0"), ip("255.255.255.255"), 0});
+  unsigned int added = 0;
+  ASSERT_EQ(0, module_->rules()->add_scopes(batch.data(), static_cast<unsigned int>(batch.size()),
+                                            added));
+  EXPECT_EQ(batch.size(), added);
+  EXPECT_FALSE(reachable("10.99.0.2"));
+  EXPECT_FALSE(reachable("10.99.0.3"));
+  EXPECT_TRUE(reachable("10.99.0.4"));
+}
+
 // Element messages go out without acknowledgements; a failure must still
 // come back to the caller, for a single element and for a list.
 TEST_F(NetnsTest, ElementFailuresAreReportedWithoutAcknowledgements) {
