@@ -179,12 +179,16 @@ bool CUnixHelper::get_command_obs_path(const char* name, char* out) {
 bool CUnixHelper::parse(char* text, const char* delims, char** words, int& count) {
   if (text == nullptr || delims == nullptr || words == nullptr) return false;
   words[0] = trim_space(text);
+  // A lone delimiter that does not occur ends the call with the trimmed text
+  // as it is: no word is cleaned.
+  if (delims[0] != '\0' && delims[1] == '\0' && std::strchr(text, delims[0]) == nullptr) {
+    count = 1;
+    return true;
+  }
   int found = 1;
-  bool lone_absent =
-      delims[0] != '\0' && delims[1] == '\0' && std::strchr(text, delims[0]) == nullptr;
   char* rest = text;
   char* cut = nullptr;
-  while (!lone_absent && (cut = std::strpbrk(rest, delims)) != nullptr) {
+  while ((cut = std::strpbrk(rest, delims)) != nullptr) {
     if (found == kMaxWords) return false;
     *cut = '\0';
     rest = trim_space(cut + 1);

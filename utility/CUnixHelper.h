@@ -59,11 +59,14 @@ class CUnixHelper {
   static bool get_command_obs_path(const char* name, char* out);
 
   // Splits `text` in place at every byte of `delims`. The text is trimmed at
-  // both ends, then each later word at its start; a word starting with two
-  // double or two single quotes becomes ""; a word holding a line feed has
-  // its quotes and line feeds turned into blanks and is trimmed. `words`
-  // (kMaxWords pointers) receives pointers into `text`, `count` their number.
-  // False for a null text or delimiter set, or more than kMaxWords words.
+  // both ends first. When `delims` is a single byte that does not occur in
+  // the trimmed text, that text is the one word and nothing else is done to
+  // it. Otherwise each later word is trimmed at its start; a word starting
+  // with two double or two single quotes becomes ""; a word holding a line
+  // feed has its quotes and line feeds turned into blanks and is trimmed.
+  // `words` (kMaxWords pointers) receives pointers into `text`, `count`
+  // their number. False for a null text or delimiter set, or more than
+  // kMaxWords words.
   static bool parse(char* text, const char* delims, char** words, int& count);
 
   // Removes isspace bytes from both ends of `text` in place, moving the kept
