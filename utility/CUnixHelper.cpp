@@ -29,13 +29,41 @@ bool is_space(char c) {
   return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
 }
 
-// Whether both paths name the same directory entry (or hard links of one
-// file), where copying through a temporary would delete the source.
+bool same_file(const struct stat& a, const struct stat& b) {
+  return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// `path` split into its directory and its last name; trailing slashes are
+// not part of the name.
+void split_path(const char* path, std::string& dir, std::string& name) {
+  std::string text = path;
+  while (text.size() > 1 && text.back() == '/') text.pop_back();
+  std::size_t slash = text.rfind('/');
+  if (slash == std::string::npos) {
+    dir = ".";
+    name = text;
+  } else {
+    dir = slash == 0 ? "/" : text.substr(0, slash);
+    name = text.substr(slash + 1);
+  }
+}
+
+// Whether both paths name one directory entry, where copying through a
+// temporary would delete the source. Hard links of one file are different
+// entries: each can be replaced without losing the other. A directory has
+// no other links, so the same inode is the same entry.
 bool same_entry(const char* a, const char* b) {
   struct stat sa;
   struct stat sb;
-  return ::lstat(a, &sa) == 0 && ::lstat(b, &sb) == 0 && sa.st_dev == sb.st_dev &&
-         sa.st_ino == sb.st_ino;
+  if (::lstat(a, &sa) != 0 || ::lstat(b, &sb) != 0 || !same_file(sa, sb)) return false;
+  if (S_ISDIR(sa.st_mode)) return true;
+  std::string dir_a, name_a, dir_b, name_b;
+  split_path(a, dir_a, name_a);
+  split_path(b, dir_b, name_b);
+  struct stat da;
+  struct stat db;
+  return name_a == name_b && ::stat(dir_a.c_str(), &da) == 0 && ::stat(dir_b.c_str(), &db) == 0 &&
+         same_file(da, db);
 }
 
 bool copy_content(int in, CAtomicFile& out) {

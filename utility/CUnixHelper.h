@@ -34,13 +34,16 @@ class CUnixHelper {
   // Copies `src` to `dst` through a temporary file beside `dst` that is then
   // renamed over it, so `dst` is either fully replaced or left as it was. The
   // new file gets the mode a newly created file would get (0666 & ~umask).
-  // A destination that is the source itself (the same directory entry or a
-  // hard link of it) is left alone and counts as copied; a symbolic link
-  // at `dst` is replaced like any other file. False on any failure (null
+  // A destination that names the source's own directory entry (the same
+  // path, maybe spelt differently) is left alone and counts as copied. A
+  // hard link of the source or a symbolic link at `dst` is replaced like any
+  // other file, so `dst` becomes a separate copy. False on any failure (null
   // argument, source missing, read/write/rename error).
   static bool cp_file(const char* src, const char* dst);
-  // cp_file, then deletes `src` once `dst` has been replaced. False when the
-  // copy failed (`src` and `dst` unchanged) or `src` could not be deleted.
+  // cp_file, then deletes `src` once `dst` has been replaced; onto a hard
+  // link of `src` this moves the file as well. When both name the same
+  // entry, nothing is done and the result is true. False when the copy
+  // failed (`src` and `dst` unchanged) or `src` could not be deleted.
   static bool replace_file(const char* src, const char* dst);
 
   // Runs `cmdline` without a shell: the words are split on blanks, a part in
