@@ -52,9 +52,11 @@ int CDiskInfo::get_disk_info(std::vector<DiskInfo>& list) {
       CStr::ext_line(fields, line.get());
       if (fields.size() < kMinFields) continue;
       DiskInfo info;
-      info.device = decode_mtab_field(fields[0]);
+      // Configured device ids are compared with the text as mtab writes it;
+      // only the path handed to access and statfs needs the real bytes.
+      info.device = fields[0];
       info.mount_point = decode_mtab_field(fields[1]);
-      info.fs_type = decode_mtab_field(fields[2]);
+      info.fs_type = fields[2];
       if (access(info.mount_point.c_str(), F_OK) != 0) return 5;
       std::memset(&info.fs, 0, sizeof(info.fs));
       if (statfs(info.mount_point.c_str(), &info.fs) != 0) return 4;

@@ -29,13 +29,41 @@ bool is_space(char c) {
   return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
 }
 
-// Whether both paths name the same directory entry (or hard links of one
-// file), where copying through a temporary would delete the source.
+bool same_file(const struct stat& a, const struct stat& b) {
+  return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// `path` split into its directory and its last name; trailing slashes are
+// not part of the name.
+void split_path(const char* path, std::string& dir, std::string& name) {
+  std::string text = path;
+  while (text.size() > 1 && text.back() == '/') text.pop_back();
+  std::size_t slash = text.rfind('/');
+  if (slash == std::string::npos) {
+    dir = ".";
+    name = text;
+  } else {
+    dir = slash == 0 ? "/" : text.substr(0, slash);
+    name = text.substr(slash + 1);
+  }
+}
+
+// Whether both paths name one directory entry, where copying through a
+// temporary would delete the source. Hard links of one file are different
+// entries: each can be replaced without losing the other. A directory has
+// no other links, so the same inode is the same entry.
 bool same_entry(const char* a, const char* b) {
   struct stat sa;
   struct stat sb;
-  return ::lstat(a, &sa) == 0 && ::lstat(b, &sb) == 0 && sa.st_dev == sb.st_dev &&
-         sa.st_ino == sb.st_ino;
+  if (::lstat(a, &sa) != 0 || ::lstat(b, &sb) != 0 || !same_file(sa, sb)) return false;
+  if (S_ISDIR(sa.st_mode)) return true;
+  std::string dir_a, name_a, dir_b, name_b;
+  split_path(a, dir_a, name_a);
+  split_path(b, dir_b, name_b);
+  struct stat da;
+  struct stat db;
+  return name_a == name_b && ::stat(dir_a.c_str(), &da) == 0 && ::stat(dir_b.c_str(), &db) == 0 &&
+         same_file(da, db);
 }
 
 bool copy_content(int in, CAtomicFile& out) {
@@ -179,12 +207,16 @@ bool CUnixHelper::get_command_obs_path(const char* name, char* out) {
 bool CUnixHelper::parse(char* text, const char* delims, char** words, int& count) {
   if (text == nullptr || delims == nullptr || words == nullptr) return false;
   words[0] = trim_space(text);
+  // A lone delimiter that does not occur ends the call with the trimmed text
+  // as it is: no word is cleaned.
+  if (delims[0] != '\0' && delims[1] == '\0' && std::strchr(text, delims[0]) == nullptr) {
+    count = 1;
+    return true;
+  }
   int found = 1;
-  bool lone_absent =
-      delims[0] != '\0' && delims[1] == '\0' && std::strchr(text, delims[0]) == nullptr;
   char* rest = text;
   char* cut = nullptr;
-  while (!lone_absent && (cut = std::strpbrk(rest, delims)) != nullptr) {
+  while ((cut = std::strpbrk(rest, delims)) != nullptr) {
     if (found == kMaxWords) return false;
     *cut = '\0';
     rest = trim_space(cut + 1);

@@ -34,13 +34,16 @@ class CUnixHelper {
   // Copies `src` to `dst` through a temporary file beside `dst` that is then
   // renamed over it, so `dst` is either fully replaced or left as it was. The
   // new file gets the mode a newly created file would get (0666 & ~umask).
-  // A destination that is the source itself (the same directory entry or a
-  // hard link of it) is left alone and counts as copied; a symbolic link
-  // at `dst` is replaced like any other file. False on any failure (null
+  // A destination that names the source's own directory entry (the same
+  // path, maybe spelt differently) is left alone and counts as copied. A
+  // hard link of the source or a symbolic link at `dst` is replaced like any
+  // other file, so `dst` becomes a separate copy. False on any failure (null
   // argument, source missing, read/write/rename error).
   static bool cp_file(const char* src, const char* dst);
-  // cp_file, then deletes `src` once `dst` has been replaced. False when the
-  // copy failed (`src` and `dst` unchanged) or `src` could not be deleted.
+  // cp_file, then deletes `src` once `dst` has been replaced; onto a hard
+  // link of `src` this moves the file as well. When both name the same
+  // entry, nothing is done and the result is true. False when the copy
+  // failed (`src` and `dst` unchanged) or `src` could not be deleted.
   static bool replace_file(const char* src, const char* dst);
 
   // Runs `cmdline` without a shell: the words are split on blanks, a part in
@@ -59,11 +62,14 @@ class CUnixHelper {
   static bool get_command_obs_path(const char* name, char* out);
 
   // Splits `text` in place at every byte of `delims`. The text is trimmed at
-  // both ends, then each later word at its start; a word starting with two
-  // double or two single quotes becomes ""; a word holding a line feed has
-  // its quotes and line feeds turned into blanks and is trimmed. `words`
-  // (kMaxWords pointers) receives pointers into `text`, `count` their number.
-  // False for a null text or delimiter set, or more than kMaxWords words.
+  // both ends first. When `delims` is a single byte that does not occur in
+  // the trimmed text, that text is the one word and nothing else is done to
+  // it. Otherwise each later word is trimmed at its start; a word starting
+  // with two double or two single quotes becomes ""; a word holding a line
+  // feed has its quotes and line feeds turned into blanks and is trimmed.
+  // `words` (kMaxWords pointers) receives pointers into `text`, `count`
+  // their number. False for a null text or delimiter set, or more than
+  // kMaxWords words.
   static bool parse(char* text, const char* delims, char** words, int& count);
 
   // Removes isspace bytes from both ends of `text` in place, moving the kept

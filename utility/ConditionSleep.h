@@ -7,8 +7,9 @@
 //   sleeper.stop_flag = true;
 //   sleeper.condition.broadcast();
 //   sleeper.mutex.release();
-// A thread that checked the flag just before it was set is then already
-// waiting under the mutex and is woken by that broadcast.
+// sleep tests the flag again under the mutex before it waits, so a thread
+// that looked at the flag just before it was set either sees it there or is
+// already waiting and is woken by that broadcast: no stop is missed.
 //
 // Thread safety: any number of threads may sleep on one object at once.
 // stop_flag is written under `mutex` and read without it (it is atomic).
@@ -39,6 +40,9 @@ class ConditionSleep {
   int sleep(long seconds) {
     if (stop_flag) return -1;
     ACE_Guard<ACE_Thread_Mutex> guard(mutex);
+    // A stop made since the look above has already broadcast; waiting now
+    // would last the whole period.
+    if (stop_flag) return -1;
     ACE_Time_Value deadline = deadline_after(seconds);
     return condition.wait(&deadline);
   }

@@ -25,7 +25,7 @@ TEST_F(DiskInfoTest, ListsEveryLineAndKeepsEntriesBeforeAVanishedMountPoint) {
   const std::string mtab = "dev1 " + temp_.file("a") + " ext4 rw 0 0\n" +
                            "short line\n"
                            "\n" +
-                           "dev\\0402 " + temp_.file("with\\040blank") + " tmpfs\n" +
+                           "dev\\0402 " + temp_.file("with\\040blank") + " fuse.a\\040b\n" +
                            "proc /proc proc rw 0 0\n" + "dev3 " + temp_.file("gone") +
                            " ext4 rw 0 0\n" + "dev4 " + temp_.file("a") + " ext4 rw 0 0\n";
   env().etc_mtab = write("mtab", mtab);
@@ -37,8 +37,10 @@ TEST_F(DiskInfoTest, ListsEveryLineAndKeepsEntriesBeforeAVanishedMountPoint) {
   EXPECT_EQ(temp_.file("a"), list[0].mount_point);
   EXPECT_EQ("ext4", list[0].fs_type);
   EXPECT_NE(0u, list[0].fs.f_blocks);  // the temporary directory's file system
-  EXPECT_EQ("dev 2", list[1].device);
+  // Only the mount point is decoded: configured device ids are mtab's text.
+  EXPECT_EQ("dev\\0402", list[1].device);
   EXPECT_EQ(temp_.file("with blank"), list[1].mount_point);
+  EXPECT_EQ("fuse.a\\040b", list[1].fs_type);
   EXPECT_EQ(0u, list[2].fs.f_blocks);  // proc has no blocks; kept here
 
   ASSERT_EQ(0, ::rmdir(temp_.file("gone").c_str()));

@@ -31,6 +31,11 @@ std::set<std::string> entries(const std::string& dir) {
   return names;
 }
 
+ino_t inode_of(const std::string& path) {
+  struct stat st;
+  return ::stat(path.c_str(), &st) == 0 ? st.st_ino : 0;
+}
+
 mode_t mode_of(const std::string& path) {
   struct stat st;
   return ::stat(path.c_str(), &st) == 0 ? (st.st_mode & 07777) : 0;
@@ -149,11 +154,36 @@ TEST_F(CopyTest, ReplaceMovesTheFile) {
 
 TEST_F(CopyTest, FileOntoItselfIsLeftAlone) {
   dir_.write("same", "keep me");
+  ASSERT_EQ(0, ::symlink(".", dir_.file("here").c_str()));
   std::string same = dir_.file("same");
-  std::string same_again = dir_.path() + "/./same";
-  EXPECT_TRUE(CUnixHelper::cp_file(same.c_str(), same_again.c_str()));
-  EXPECT_TRUE(CUnixHelper::replace_file(same.c_str(), same_again.c_str()));
-  EXPECT_EQ("keep me", dir_.read("same"));
+  for (const std::string& same_again : {dir_.path() + "/./same", dir_.file("here/same")}) {
+    SCOPED_TRACE(same_again);
+    EXPECT_TRUE(CUnixHelper::cp_file(same.c_str(), same_again.c_str()));
+    EXPECT_TRUE(CUnixHelper::replace_file(same.c_str(), same_again.c_str()));
+    EXPECT_EQ("keep me", dir_.read("same"));
+  }
+}
+
+// A hard link is another directory entry of the source's file: it is
+// replaced like any destination, by a copy of its own.
+TEST_F(CopyTest, HardLinkOfTheSourceIsReplaced) {
+  dir_.make_dirs("sub");
+  for (const char* link : {"dst", "sub/src"}) {
+    SCOPED_TRACE(link);
+    dir_.write("src", "content");
+    ASSERT_EQ(0, ::link(dir_.file("src").c_str(), dir_.file(link).c_str()));
+    ASSERT_TRUE(CUnixHelper::cp_file(dir_.file("src").c_str(), dir_.file(link).c_str()));
+    EXPECT_NE(inode_of(dir_.file("src")), inode_of(dir_.file(link)));
+    EXPECT_EQ("content", dir_.read(link));
+    EXPECT_EQ("content", dir_.read("src"));
+    ASSERT_EQ(0, ::unlink(dir_.file(link).c_str()));
+
+    ASSERT_EQ(0, ::link(dir_.file("src").c_str(), dir_.file(link).c_str()));
+    ASSERT_TRUE(CUnixHelper::replace_file(dir_.file("src").c_str(), dir_.file(link).c_str()));
+    EXPECT_FALSE(dir_.exists("src"));
+    EXPECT_EQ("content", dir_.read(link));
+    ASSERT_EQ(0, ::unlink(dir_.file(link).c_str()));
+  }
 }
 
 TEST_F(CopyTest, ReplaceOntoLinkToSourceMovesTheFile) {

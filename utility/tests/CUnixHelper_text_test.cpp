@@ -43,9 +43,15 @@ const ParseRow kParseRows[] = {
     {"x \"\"abc y", " ", {"x", "", "y"}},
     {"x ''", " ", {"x", ""}},
     {"echo \"a\nb\" c", " ", {"echo", "a b", "c"}},
-    {"'a\nb'", " ", {"a b"}},
     {"'abc' d", " ", {"'abc'", "d"}},
     {"a=b", "", {"a=b"}},
+    // A lone delimiter absent from the trimmed text: one word, not cleaned.
+    {"x\ny", ":", {"x\ny"}},
+    {" 'a\nb' ", " ", {"'a\nb'"}},
+    {"\n\"a\"\n'b'\n", ":", {"\"a\"\n'b'"}},
+    // Several delimiters, or none, always clean.
+    {"x\ny", ":;", {"x y"}},
+    {"x\ny", "", {"x y"}},
 };
 
 TEST(ParseTest, SplitsIntoWords) {

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <chrono>
 #include <climits>
+#include <future>
 #include <thread>
 #include <vector>
 
@@ -72,6 +73,40 @@ TEST(ConditionSleepTest, StopWakesSleepersAndEndsLaterSleepsAtOnce) {
   // A wait here would outlast the test's time limit.
   EXPECT_EQ(-1, sleeper.sleep(LONG_MAX));
   EXPECT_EQ(-1, sleeper.sleep(3600));
+}
+
+// The owner stops a thread the moment it starts sleeping, many times over,
+// so that some stops land between the sleeper's first look at the flag and
+// its taking the mutex. Every stop must end the sleep; a missed one would
+// leave the thread waiting for the whole hour.
+TEST(ConditionSleepTest, StopRightAfterTheSleepBeginsIsNeverMissed) {
+  const int kRounds = 2000;
+  const auto kGenerousBound = std::chrono::seconds(10);
+  for (int round = 0; round < kRounds; ++round) {
+    ConditionSleep sleeper;
+    std::atomic<bool> sleeping(false);
+    std::promise<int> result;
+    std::future<int> returned = result.get_future();
+    std::thread thread([&] {
+      sleeping = true;
+      result.set_value(sleeper.sleep(3600));
+    });
+    while (!sleeping) std::this_thread::yield();
+    // Vary the moment of the stop a little from round to round.
+    for (volatile int spin = round % 64; spin > 0; spin = spin - 1) {
+    }
+    broadcast(sleeper, true);
+    const bool woken = returned.wait_for(kGenerousBound) == std::future_status::ready;
+    // Release a sleeper that missed the stop; it is waiting by now.
+    while (returned.wait_for(std::chrono::milliseconds(10)) != std::future_status::ready) {
+      broadcast(sleeper, true);
+    }
+    thread.join();
+    ASSERT_TRUE(woken) << "the stop of round " << round << " was missed";
+    // -1 when the flag was seen, 0 when the broadcast ended the wait.
+    const int value = returned.get();
+    EXPECT_TRUE(value == 0 || value == -1) << value;
+  }
 }
 
 }  // namespace
