@@ -1,6 +1,6 @@
 // What every benchmark prints and measures the same way: "BENCH <name>
-// <value> <unit>" lines, resident memory, percentiles of latency samples,
-// the median time of a call.
+// <value> <unit>" lines, the goals of those figures, resident memory,
+// percentiles of latency samples, the median time of a call.
 #ifndef BENCH_BENCHREPORT_H_
 #define BENCH_BENCHREPORT_H_
 
@@ -18,6 +18,15 @@ namespace bench {
 
 inline void report(const std::string& name, double value, const char* unit, int decimals = 1) {
   std::printf("BENCH %s %.*f %s\n", name.c_str(), decimals, value, unit);
+  std::fflush(stdout);
+}
+
+// Declares the goal of the figure `name` (printed by report()): it is met
+// when `<value> <op> <target>` holds, `op` being one of <, <=, > and >=.
+// Prints "GOAL <name> <op> <target>", which bench/run checks against the
+// figure as printed; a goal whose figure never comes counts as missed.
+inline void goal(const std::string& name, const char* op, double target) {
+  std::printf("GOAL %s %s %g\n", name.c_str(), op, target);
   std::fflush(stdout);
 }
 

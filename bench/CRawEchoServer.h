@@ -1,7 +1,7 @@
 // A plain Unix-socket server for comparison with the host: one thread per
-// connection reads a frame and answers each with the same fixed frame body.
-// It does no decoding and no dispatch, so it shows what the socket round
-// trip alone costs.
+// connection answers every request frame with the same fixed frame body.
+// It does no decoding and no dispatch, only one read and one send per
+// request, so it shows what the socket round trip alone costs.
 //
 // start() and stop() are called from one thread; the connection threads
 // only read the reply body, which does not change while running.
@@ -35,7 +35,7 @@ class CRawEchoServer {
   std::string path_;
   int listen_fd_ = -1;
   std::thread acceptor_;
-  std::mutex mutex_;                    // guards workers_
+  std::mutex mutex_;  // guards workers_
   std::vector<std::thread> workers_;
 };
 

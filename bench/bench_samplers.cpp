@@ -1,11 +1,15 @@
-// Cost of one call of each resource sampler next to the floor: a bare read
-// of the same kernel file (open, read all, close) in the same run. Prints
-// the median of each in microseconds and the sampler/floor ratio.
+// Cost of one call of each resource sampler next to its floor, the plain
+// system calls that any reader of the same data makes: a bare read of the
+// same kernel file (open, read all, close), and for the file-system listing
+// the mtab read plus one statfs per mount. Sampler and floor take turns call
+// by call, so both see the same load. Prints the median of each in
+// microseconds and the sampler/floor ratio, whose goal is at most 1.5.
 // Exits 1 when a sampler fails on this machine.
 #include <fcntl.h>
 #include <sys/vfs.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <functional>
 #include <string>
@@ -22,10 +26,13 @@ namespace {
 
 const int kCalls = 2000;
 const int kWarmUp = 100;
+const double kGoalRatio = 1.5;
 
-// Median of kCalls timed calls of `work`, in microseconds.
-double median_us(const std::function<void()>& work) {
-  return bench::median_us(kCalls, work, kWarmUp);
+double time_us(const std::function<void()>& work) {
+  const auto start = std::chrono::steady_clock::now();
+  work();
+  return std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start)
+      .count();
 }
 
 // The floor: the whole file read into a buffer with plain system calls.
@@ -43,23 +50,44 @@ std::size_t bare_read(const std::string& path) {
   return total;
 }
 
-// The floor of the file-system listing including its unavoidable system
-// calls: the mtab read plus access and statfs of every mount point.
+// The floor of the file-system listing: the mtab read plus the one system
+// call per mount point that gives its figures.
 void bare_read_and_statfs(const std::string& path, const std::vector<std::string>& mounts) {
   bare_read(path);
   struct statfs fs;
-  for (const std::string& mount : mounts) {
-    if (access(mount.c_str(), F_OK) == 0) statfs(mount.c_str(), &fs);
-  }
+  for (const std::string& mount : mounts) statfs(mount.c_str(), &fs);
 }
 
-void compare(const char* sampler, const char* file, const std::string& path,
-             const std::function<void()>& call) {
-  const double sampler_us = median_us(call);
-  const double bare_us = median_us([&path] { bare_read(path); });
-  bench::report(std::string("sampler_") + sampler + "_us", sampler_us, "us", 2);
-  bench::report(std::string("bare_read_") + file + "_us", bare_us, "us", 2);
-  bench::report(std::string("sampler_") + sampler + "_vs_bare", sampler_us / bare_us, "x", 2);
+// Times `call` and `floor` in turns, kCalls each after kWarmUp untimed
+// turns, and prints both medians and their ratio, which is the figure
+// `ratio_name` with its goal.
+void compare(const std::string& sampler, const std::string& floor_name,
+             const std::string& ratio_name, const std::function<void()>& call,
+             const std::function<void()>& floor) {
+  for (int i = 0; i < kWarmUp; ++i) {
+    call();
+    floor();
+  }
+  std::vector<double> call_us, floor_us;
+  call_us.reserve(kCalls);
+  floor_us.reserve(kCalls);
+  for (int i = 0; i < kCalls; ++i) {
+    call_us.push_back(time_us(call));
+    floor_us.push_back(time_us(floor));
+  }
+  const double sampler_median = bench::percentile(call_us, 0.5);
+  const double floor_median = bench::percentile(floor_us, 0.5);
+  bench::report("sampler_" + sampler + "_us", sampler_median, "us", 2);
+  bench::report(floor_name, floor_median, "us", 2);
+  bench::report(ratio_name, sampler_median / floor_median, "x", 2);
+  bench::goal(ratio_name, "<=", kGoalRatio);
+}
+
+// A sampler compared with a bare read of the one kernel file it reads.
+void compare_with_file(const char* sampler, const char* file, const std::string& path,
+                       const std::function<void()>& call) {
+  compare(sampler, std::string("bare_read_") + file + "_us",
+          std::string("sampler_") + sampler + "_vs_bare", call, [&path] { bare_read(path); });
 }
 
 }  // namespace
@@ -68,15 +96,15 @@ int main() {
   const utility::SamplingEnv& env = utility::sampling_env();
   bool ok = true;
 
-  compare("cpu_stat", "proc_stat", env.proc_stat, [&ok] {
+  compare_with_file("cpu_stat", "proc_stat", env.proc_stat, [&ok] {
     utility::CCpuInfo::CpuStat stat;
     ok = utility::CCpuInfo::get_cpu_stat(stat) == 0 && ok;
   });
-  compare("mem_stat", "proc_meminfo", env.proc_meminfo, [&ok] {
+  compare_with_file("mem_stat", "proc_meminfo", env.proc_meminfo, [&ok] {
     utility::CMemInfo::MemStat stat;
     ok = utility::CMemInfo::get_mem_stat(stat) == 0 && ok;
   });
-  compare("net_stat", "proc_net_dev", env.proc_net_dev, [&ok] {
+  compare_with_file("net_stat", "proc_net_dev", env.proc_net_dev, [&ok] {
     utility::CNetInfo::NetStat stat = {};
     ok = utility::CNetInfo::get_net_stat("lo", stat) == 0 && ok;
   });
@@ -85,17 +113,13 @@ int main() {
   ok = utility::CDiskInfo::get_disk_info(disks) == 0 && ok;
   std::vector<std::string> mounts;
   for (const utility::CDiskInfo::DiskInfo& disk : disks) mounts.push_back(disk.mount_point);
-  compare("disk_info", "etc_mtab", env.etc_mtab, [&ok] {
-    std::vector<utility::CDiskInfo::DiskInfo> list;
-    ok = utility::CDiskInfo::get_disk_info(list) == 0 && ok;
-  });
-  const double disk_us = median_us([&ok] {
-    std::vector<utility::CDiskInfo::DiskInfo> list;
-    ok = utility::CDiskInfo::get_disk_info(list) == 0 && ok;
-  });
-  const double floor_us = median_us([&] { bare_read_and_statfs(env.etc_mtab, mounts); });
-  bench::report("bare_read_etc_mtab_statfs_us", floor_us, "us", 2);
-  bench::report("sampler_disk_info_vs_bare_statfs", disk_us / floor_us, "x", 2);
+  compare(
+      "disk_info", "bare_read_etc_mtab_statfs_us", "sampler_disk_info_vs_bare_statfs",
+      [&ok] {
+        std::vector<utility::CDiskInfo::DiskInfo> list;
+        ok = utility::CDiskInfo::get_disk_info(list) == 0 && ok;
+      },
+      [&] { bare_read_and_statfs(env.etc_mtab, mounts); });
 
   if (!ok) std::fprintf(stderr, "bench_samplers: a sampler failed on this machine\n");
   return ok ? 0 : 1;

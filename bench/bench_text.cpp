@@ -1,7 +1,10 @@
 // Throughput of the text helpers next to the system tools doing the same
-// work in the same run: the MD5 of a 256 MB file (md5sum), Base64 of 64 MB
-// (base64, base64 -d), and GBK to UTF-8 of 1 MB of Chinese text.
-// Prints BENCH lines; exits 1 when a tool is missing or a result differs.
+// work in the same run, the two taking turns: the MD5 of a 256 MB file
+// (md5sum), Base64 of a 64 MB file into another file and back (coreutils
+// base64 -w 0, base64 -d, with the same block sizes through stdio; goal:
+// faster than the tool both ways), and GBK to UTF-8 of 1 MB of Chinese text.
+// Prints BENCH and GOAL lines; exits 1 when a tool is missing or a result
+// differs.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -30,7 +33,12 @@ const std::size_t kMiB = 1 << 20;
 const std::size_t kMd5FileSize = 256 * kMiB;
 const std::size_t kBase64Size = 64 * kMiB;
 const std::size_t kChineseSize = 1 * kMiB;
-const int kRounds = 5;
+const int kRounds = 7;
+// The blocks coreutils base64 moves through stdio: encoding reads 30 KiB of
+// bytes and writes their 40 KiB of text, decoding reads 4 KiB of text and
+// writes its 3 KiB of bytes. Both are whole Base64 groups.
+const std::size_t kEncodeBlock = 3 * 1024 * 10;
+const std::size_t kDecodeBlock = 4 * 1024;
 
 double seconds_since(Clock::time_point start) {
   return std::chrono::duration<double>(Clock::now() - start).count();
@@ -42,22 +50,28 @@ double time_of(const std::function<void()>& work) {
   return seconds_since(start);
 }
 
-// Best wall time of kRounds runs of `work`.
-double best_time(const std::function<void()>& work) {
-  double best = 1e30;
-  for (int i = 0; i < kRounds; ++i) best = std::min(best, time_of(work));
-  return best;
-}
-
 // Best wall times of kRounds runs of `first` and `second` taking turns, so
-// that both see the same load on a shared machine.
-void best_times(const std::function<void()>& first, const std::function<void()>& second,
-                double* first_best, double* second_best) {
+// that both see the same load on a shared machine (which one goes first
+// alternates too). Returns the median over the rounds of second's time
+// divided by first's: how many times faster first was, next to second.
+double best_times(const std::function<void()>& first, const std::function<void()>& second,
+                  double* first_best, double* second_best) {
   *first_best = *second_best = 1e30;
+  std::vector<double> ratios;
   for (int i = 0; i < kRounds; ++i) {
-    *first_best = std::min(*first_best, time_of(first));
-    *second_best = std::min(*second_best, time_of(second));
+    double first_time = 0, second_time = 0;
+    if (i % 2 == 0) {
+      first_time = time_of(first);
+      second_time = time_of(second);
+    } else {
+      second_time = time_of(second);
+      first_time = time_of(first);
+    }
+    *first_best = std::min(*first_best, first_time);
+    *second_best = std::min(*second_best, second_time);
+    ratios.push_back(second_time / first_time);
   }
+  return bench::percentile(ratios, 0.5);
 }
 
 // Full path of `name` on PATH, or "" when it is not there.
@@ -134,7 +148,10 @@ void fill_pseudo_random(std::string& data, unsigned long long seed) {
 
 bool bench_md5(const test_support::TempDir& dir) {
   std::string md5sum = find_program("md5sum");
-  if (md5sum.empty()) return false;
+  if (md5sum.empty()) {
+    std::fprintf(stderr, "bench_text: no md5sum on PATH to compare the MD5 with\n");
+    return false;
+  }
   std::string path = dir.file("md5.bin");
   {
     std::string chunk(kMiB, '\0');
@@ -165,22 +182,22 @@ bool bench_md5(const test_support::TempDir& dir) {
   return true;
 }
 
-// Encodes (or decodes) one file into another the way a caller of the
-// buffer functions would stream it: chunks of whole groups through one
-// buffer. False on an I/O or decoding failure.
+// Encodes (or decodes) one file into another as coreutils base64 does:
+// blocks of the tool's sizes read and written through stdio's default
+// buffers. False on an I/O or decoding failure.
 bool stream_file(const std::string& from, const std::string& to, bool encode) {
-  const std::size_t kChunk = encode ? 3 * kMiB : 4 * kMiB;  // whole groups
+  const std::size_t block = encode ? kEncodeBlock : kDecodeBlock;
   std::FILE* in = std::fopen(from.c_str(), "rb");
   std::FILE* out = std::fopen(to.c_str(), "wb");
   bool ok = in != nullptr && out != nullptr;
-  std::string chunk(kChunk, '\0');
+  std::vector<char> chunk(block);
   std::size_t got = 0;
-  while (ok && (got = std::fread(&chunk[0], 1, kChunk, in)) > 0) {
+  while (ok && (got = std::fread(chunk.data(), 1, block, in)) > 0) {
     char* text = nullptr;
     unsigned char* bytes = nullptr;
     std::size_t length = 0;
     if (encode) {
-      utility::Base64::encode(text, length, reinterpret_cast<unsigned char*>(&chunk[0]), got);
+      utility::Base64::encode(text, length, reinterpret_cast<unsigned char*>(chunk.data()), got);
     } else {
       utility::Base64::decode(bytes, length, chunk.data(), got);
     }
@@ -195,45 +212,75 @@ bool stream_file(const std::string& from, const std::string& to, bool encode) {
   return ok;
 }
 
-bool bench_base64(const test_support::TempDir& dir) {
+// The base64 of GNU coreutils on PATH, or "" (with the reason on stderr).
+std::string find_coreutils_base64(const test_support::TempDir& dir) {
   std::string base64 = find_program("base64");
+  if (base64.empty()) {
+    std::fprintf(stderr, "bench_text: no base64 on PATH to compare the Base64 coding with\n");
+    return base64;
+  }
+  std::string version_path = dir.file("base64.version");
+  if (!run(base64, {"--version"}, version_path) ||
+      read_file(version_path).find("coreutils") == std::string::npos) {
+    std::fprintf(stderr, "bench_text: %s is not the coreutils base64\n", base64.c_str());
+    return std::string();
+  }
+  return base64;
+}
+
+// Prints our and the tool's best throughput over `mb` and the median speed
+// ratio of the rounds, with its goal: faster than the tool.
+void report_against_tool(const std::string& ours, const std::string& tool, const std::string& ratio,
+                         double mb, double our_time, double tool_time, double speed_ratio) {
+  bench::report(ours, mb / our_time, "MB/s");
+  bench::report(tool, mb / tool_time, "MB/s");
+  bench::report(ratio, speed_ratio, "x", 2);
+  bench::goal(ratio, ">", 1);
+}
+
+bool bench_base64(const test_support::TempDir& dir) {
+  std::string base64 = find_coreutils_base64(dir);
   if (base64.empty()) return false;
   std::string data(kBase64Size, '\0');
   fill_pseudo_random(data, 0x9E3779B97F4A7C15ULL);
   std::string data_path = dir.file("b64.bin");
-  std::string text_path = dir.file("b64.txt");
-  std::string back_path = dir.file("b64.back");
+  std::string our_text = dir.file("b64.ours.txt");
+  std::string tool_text = dir.file("b64.tool.txt");
+  std::string our_back = dir.file("b64.ours.back");
+  std::string tool_back = dir.file("b64.tool.back");
   if (!write_file(data_path, data)) return false;
 
-  std::string text, decoded;
-  double encode_time = best_time([&] { text = utility::Base64::encode(data); });
-  double decode_time = best_time([&] { decoded = utility::Base64::decode(text); });
-  // File to file, as the tool works; the tool's output is checked below.
+  // File to file both ways, the tool and ours from the same input file.
   bool tool_ok = true, our_ok = true;
-  double encode_file_time = 0, tool_encode_time = 0, decode_file_time = 0, tool_decode_time = 0;
-  best_times([&] { our_ok = our_ok && stream_file(data_path, text_path, true); },
-             [&] {
-               tool_ok = tool_ok && run(base64, {"-w", "0", data_path}, text_path);
-             },
-             &encode_file_time, &tool_encode_time);
-  best_times([&] { our_ok = our_ok && stream_file(text_path, back_path, false); },
-             [&] {
-               tool_ok = tool_ok && run(base64, {"-d", text_path}, back_path);
-             },
-             &decode_file_time, &tool_decode_time);
-  if (!tool_ok || !our_ok || decoded != data || read_file(text_path) != text ||
-      read_file(back_path) != data) {
-    std::fprintf(stderr, "base64 results differ\n");
+  double encode_time = 0, tool_encode_time = 0, decode_time = 0, tool_decode_time = 0;
+  const double encode_ratio =
+      best_times([&] { our_ok = our_ok && stream_file(data_path, our_text, true); },
+                 [&] {
+                   tool_ok = tool_ok && run(base64, {"-w", "0", data_path}, tool_text);
+                 },
+                 &encode_time, &tool_encode_time);
+  const double decode_ratio =
+      best_times([&] { our_ok = our_ok && stream_file(tool_text, our_back, false); },
+                 [&] {
+                   tool_ok = tool_ok && run(base64, {"-d", tool_text}, tool_back);
+                 },
+                 &decode_time, &tool_decode_time);
+  if (!tool_ok || !our_ok || read_file(our_text) != read_file(tool_text) ||
+      read_file(our_back) != data || read_file(tool_back) != data) {
+    std::fprintf(stderr, "bench_text: base64 results differ (ours %s, tool %s)\n",
+                 our_ok ? "ran" : "failed", tool_ok ? "ran" : "failed");
     return false;
   }
   double mb = kBase64Size / double(kMiB);
-  bench::report("base64_encode_64MB", mb / encode_time, "MB/s");
-  bench::report("base64_encode_file_64MB", mb / encode_file_time, "MB/s");
-  bench::report("coreutils_base64_encode_64MB", mb / tool_encode_time, "MB/s");
-  bench::report("base64_decode_64MB", mb / decode_time, "MB/s");
-  bench::report("base64_decode_file_64MB", mb / decode_file_time, "MB/s");
-  bench::report("coreutils_base64_decode_64MB", mb / tool_decode_time, "MB/s");
-  for (const std::string& path : {data_path, text_path, back_path}) ::unlink(path.c_str());
+  report_against_tool("base64_encode_file_64MB", "coreutils_base64_encode_64MB",
+                      "base64_encode_file_vs_coreutils", mb, encode_time, tool_encode_time,
+                      encode_ratio);
+  report_against_tool("base64_decode_file_64MB", "coreutils_base64_decode_64MB",
+                      "base64_decode_file_vs_coreutils", mb, decode_time, tool_decode_time,
+                      decode_ratio);
+  for (const std::string& path : {data_path, our_text, tool_text, our_back, tool_back}) {
+    ::unlink(path.c_str());
+  }
   return true;
 }
 
