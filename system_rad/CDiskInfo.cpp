@@ -57,9 +57,13 @@ int CDiskInfo::get_disk_info(std::vector<DiskInfo>& list) {
       info.device = fields[0];
       info.mount_point = decode_mtab_field(fields[1]);
       info.fs_type = fields[2];
-      if (access(info.mount_point.c_str(), F_OK) != 0) return 5;
+      // A missing mount point gives 5, any other statfs failure 4. The
+      // existence check runs only when statfs has failed: a mount point
+      // that statfs reads exists, and one system call per mount is saved.
       std::memset(&info.fs, 0, sizeof(info.fs));
-      if (statfs(info.mount_point.c_str(), &info.fs) != 0) return 4;
+      if (statfs(info.mount_point.c_str(), &info.fs) != 0) {
+        return access(info.mount_point.c_str(), F_OK) != 0 ? 5 : 4;
+      }
       list.push_back(std::move(info));
     }
   } catch (const std::bad_alloc&) {

@@ -13,13 +13,33 @@
 
 namespace utility {
 
-// A file opened for reading, closed when the pointer goes; null when it
-// cannot be opened.
-using TextFile = std::unique_ptr<FILE, int (*)(FILE*)>;
+// A file opened for reading, closed when the object goes; false when it
+// cannot be opened. It reads through a buffer of its own, given to stdio
+// before the first read, so opening costs no stat of the file to size one:
+// the kernel files read here are small and read often.
+class TextFile {
+ public:
+  static constexpr std::size_t kBufferBytes = 8192;
 
-inline TextFile open_text(const std::string& path) {
-  return TextFile(std::fopen(path.c_str(), "r"), &std::fclose);
-}
+  explicit TextFile(const std::string& path) : file_(std::fopen(path.c_str(), "r")) {
+    if (file_ != nullptr) std::setvbuf(file_, buffer_, _IOFBF, sizeof buffer_);
+  }
+  ~TextFile() {
+    if (file_ != nullptr) std::fclose(file_);
+  }
+  TextFile(const TextFile&) = delete;
+  TextFile& operator=(const TextFile&) = delete;
+
+  FILE* get() const { return file_; }
+  explicit operator bool() const { return file_ != nullptr; }
+
+ private:
+  FILE* file_;
+  char buffer_[kBufferBytes];
+};
+
+// Returned as a prvalue: the object is built in place at the caller.
+inline TextFile open_text(const std::string& path) { return TextFile(path); }
 
 // Zeroes the `size` bytes of `line` and reads the next line into them (at
 // most size - 1 characters, the rest of a longer line comes next). False at
