@@ -1,5 +1,6 @@
 #include "utility/CAtomicFile.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <limits.h>
 #include <sys/stat.h>
@@ -7,6 +8,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cctype>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
@@ -40,6 +42,16 @@ std::string temp_suffix() {
     x /= sizeof kAlphabet - 1;
   }
   return suffix;
+}
+
+// Whether `name` is `prefix` followed by a suffix temp_suffix() could give.
+bool is_temp_name(const char* name, const std::string& prefix) {
+  if (std::strncmp(name, prefix.c_str(), prefix.size()) != 0) return false;
+  const char* suffix = name + prefix.size();
+  if (std::strlen(suffix) != kTempSuffixLength) return false;
+  for (const char* c = suffix; *c != '\0'; ++c)
+    if (!std::isalnum(static_cast<unsigned char>(*c))) return false;
+  return true;
 }
 
 std::string directory_of(const std::string& path) {
@@ -125,6 +137,20 @@ bool CAtomicFile::commit() {
   }
   error_.clear();
   return true;
+}
+
+int CAtomicFile::remove_stale_temps(const std::string& target) {
+  const std::string::size_type slash = target.rfind('/');
+  const std::string prefix = target.substr(slash == std::string::npos ? 0 : slash + 1) + kTempInfix;
+  DIR* listing = ::opendir(directory_of(target).c_str());
+  if (listing == nullptr) return 0;
+  int removed = 0;
+  while (const dirent* entry = ::readdir(listing)) {
+    if (is_temp_name(entry->d_name, prefix) && ::unlinkat(::dirfd(listing), entry->d_name, 0) == 0)
+      ++removed;
+  }
+  ::closedir(listing);
+  return removed;
 }
 
 bool CAtomicFile::replace(const std::string& target, const std::string& content, mode_t mode,

@@ -41,6 +41,12 @@ class CAtomicFile {
   // Why the last step failed, "" after success.
   const std::string& error() const { return error_; }
 
+  // Removes the temporary files that writes to `target` cut short by a
+  // crash left beside it ("<target>.tmpXXXXXX"; not the shorter names used
+  // for targets whose name is too long). Returns how many were removed.
+  // Call only while no write to `target` runs.
+  static int remove_stale_temps(const std::string& target);
+
   // Writes `content` to `target` in one go.
   static bool replace(const std::string& target, const std::string& content, mode_t mode,
                       ModeRule rule, std::string* error = nullptr);

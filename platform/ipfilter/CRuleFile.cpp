@@ -1,12 +1,10 @@
 #include "platform/ipfilter/CRuleFile.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
 
-#include <cctype>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -73,21 +71,9 @@ void note_bad_line(CRuleFile::Contents& contents, unsigned long number) {
 
 uint64_t key_of(uint32_t start, uint32_t end) { return (uint64_t(start) << 32) | end; }
 
-// The names CAtomicFile gives its temporary files beside the rule file.
-const char kTempInfix[] = ".tmp";
-const std::size_t kTempSuffixLength = 6;
 // Copies of a file kept before a rewrite that would lose lines.
 const char kKeptInfix[] = ".malformed-";
 const int kKeepAttempts = 100;
-
-bool is_temp_name(const char* name, const std::string& prefix) {
-  if (std::strncmp(name, prefix.c_str(), prefix.size()) != 0) return false;
-  const char* suffix = name + prefix.size();
-  if (std::strlen(suffix) != kTempSuffixLength) return false;
-  for (const char* c = suffix; *c != '\0'; ++c)
-    if (!std::isalnum(static_cast<unsigned char>(*c))) return false;
-  return true;
-}
 
 void log_line(const void* self, const std::string& text) { FW_LOG_FAILURE(self, text.c_str()); }
 
@@ -285,21 +271,6 @@ bool CRuleFile::keep_copy(const std::string& path, std::string& kept, std::strin
   }
   error = "cannot keep " + path + ": too many copies named " + base;
   return false;
-}
-
-int CRuleFile::remove_stale_temps(const std::string& path) {
-  const std::string::size_type slash = path.rfind('/');
-  const std::string dir = slash == std::string::npos ? "." : path.substr(0, slash + 1);
-  const std::string prefix = path.substr(slash == std::string::npos ? 0 : slash + 1) + kTempInfix;
-  DIR* listing = ::opendir(dir.c_str());
-  if (listing == nullptr) return 0;
-  int removed = 0;
-  while (const dirent* entry = ::readdir(listing)) {
-    if (is_temp_name(entry->d_name, prefix) && ::unlinkat(::dirfd(listing), entry->d_name, 0) == 0)
-      ++removed;
-  }
-  ::closedir(listing);
-  return removed;
 }
 
 void CRuleFile::report(const void* self, const std::string& path, const Contents& contents) {

@@ -87,10 +87,6 @@ class CRuleFile {
   // empty).
   static bool keep_copy(const std::string& path, std::string& kept, std::string& error);
 
-  // Removes what writes cut short by a crash left beside `path`: temporary
-  // files "<path>.tmpXXXXXX". Returns how many were removed.
-  static int remove_stale_temps(const std::string& path);
-
   // Writes the problems of a load (unreadable file, malformed lines, bounds)
   // to the run log, one line each.
   static void report(const void* self, const std::string& path, const Contents& contents);

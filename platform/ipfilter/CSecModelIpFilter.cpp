@@ -11,6 +11,7 @@
 #include "frame/fwbase.h"
 #include "platform/ipfilter/CFilterState.h"
 #include "platform/ipfilter/CRuleFile.h"
+#include "utility/CAtomicFile.h"
 
 namespace ipfilter {
 
@@ -51,7 +52,7 @@ int CSecModelIpFilter::open() {
   stop_thread();
   make_private_dir(this, rule_path_);
   for (const std::string* path : {&rule_path_, &state_path_}) {
-    const int stale = path->empty() ? 0 : CRuleFile::remove_stale_temps(*path);
+    const int stale = path->empty() ? 0 : utility::CAtomicFile::remove_stale_temps(*path);
     if (stale > 0)
       log_line(this, "IP过滤: 删除了 " + std::to_string(stale) +
                          " 个中断写入留下的临时文件: " + *path + ".tmp*");

@@ -200,6 +200,18 @@ namespace {
 
 using utility::CAtomicFile;
 
+TEST(AtomicFileTest, RemovesTheTemporaryFilesOfItsOwnTargetOnly) {
+  TempDir dir;
+  const char* removed[] = {"rules.pol.tmpAb12Cd", "rules.pol.tmpzzzzzz"};
+  const char* kept[] = {"rules.pol",           "rules.pol.tmpAb12C",  "rules.pol.tmpAb12Cde",
+                        "rules.pol.tmpAb-2Cd", "other.pol.tmpAb12Cd", "rules.pol.malformed-1"};
+  for (const char* name : removed) dir.write(name, std::string(1000, 'x'));
+  for (const char* name : kept) dir.write(name, "x");
+  EXPECT_EQ(2, CAtomicFile::remove_stale_temps(dir.file("rules.pol")));
+  for (const char* name : removed) EXPECT_FALSE(dir.exists(name)) << name;
+  for (const char* name : kept) EXPECT_TRUE(dir.exists(name)) << name;
+}
+
 TEST(AtomicFileTest, SetsTheModeByRuleAndLeavesOnlyTheTarget) {
   TempDir dir;
   const mode_t old_mask = ::umask(022);
