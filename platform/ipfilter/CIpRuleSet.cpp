@@ -369,32 +369,32 @@ int CIpRuleSet::save_persis(const char* path) {
   if (path == nullptr || *path == '\0') return kIpfBadArgument;
   std::lock_guard<std::mutex> save_lock(save_mutex_);
   if (loaded_.unreadable && loaded_.path == path && !reread_loaded_file()) return kIpfIo;
-  // The file is looked at before the list is locked: queries and adds need
-  // not wait for a stat.
-  const bool file_as_left = last_file_as_left(path);
+  const bool appendable =
+      last_save_.path == path &&
+      static_cast<std::size_t>(last_save_.stamp.size) < CRuleFile::kMaxJournaledBytes;
   std::vector<RangeChange> changes;
   bool journal = false;
   {
     std::lock_guard<std::mutex> lock(mutex_);
     if (!open_) return kIpfNotOpen;
-    journal = persis_.take_changes(changes) && file_as_left &&
+    journal = persis_.take_changes(changes) && appendable &&
               last_save_.journal_lines + changes.size() <= std::max(kMinJournal, persis_.size());
-    if (journal && changes.empty()) return kIpfOk;
   }
-  if (journal && append_changes(path, changes)) return kIpfOk;
+  // Nothing to append: done if the file is still the one last written (a
+  // look at the path, outside the list's lock). An append checks that on
+  // the file it opens, so a change costs no look of its own.
+  if (journal && changes.empty() && last_file_as_left(path)) return kIpfOk;
+  if (journal && !changes.empty() && append_changes(path, changes)) return kIpfOk;
   return save_whole(path);
 }
 
 bool CIpRuleSet::last_file_as_left(const std::string& path) const {
-  if (last_save_.path != path) return false;
-  const FileStamp now = FileStamp::of(path);
-  return now == last_save_.stamp &&
-         static_cast<std::size_t>(now.size) < CRuleFile::kMaxJournaledBytes;
+  return FileStamp::of(path) == last_save_.stamp;
 }
 
 bool CIpRuleSet::append_changes(const std::string& path, const std::vector<RangeChange>& changes) {
-  if (!CRuleFile::append(path, changes, last_save_.stamp)) return false;  // rewrite whole
-  last_save_.stamp = FileStamp::of(path);
+  if (!CRuleFile::append(path, changes, last_save_.stamp, &last_save_.stamp))
+    return false;  // rewrite whole
   last_save_.journal_lines += changes.size();
   return true;
 }

@@ -113,7 +113,7 @@ class CIpRuleSet : public IIpRuleSet {
   void check_kernel(bool ok, const char* what);
   void clear_temp_locked();
   // The steps of save_persis, under save_mutex_. last_file_as_left: the
-  // last file written is `path`, untouched since and small enough to append to.
+  // file at `path` is the one last written, untouched since.
   bool last_file_as_left(const std::string& path) const;
   bool append_changes(const std::string& path, const std::vector<RangeChange>& changes);
   int save_whole(const std::string& path);

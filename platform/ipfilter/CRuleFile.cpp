@@ -219,11 +219,11 @@ bool CRuleFile::save(const std::string& path, const std::vector<rpc::IpScope>& r
 }
 
 bool CRuleFile::append(const std::string& path, const std::vector<RangeChange>& changes,
-                       const FileStamp& expected) {
+                       const FileStamp& expected, FileStamp* written) {
   const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return false;
   // The file opened must be the one last written: checked on the open file,
-  // so that nothing swapped in after a look at the path is written to.
+  // so that nothing swapped in at the path is written to.
   if (!(FileStamp::of_fd(fd) == expected)) {
     ::close(fd);
     return false;
@@ -241,6 +241,7 @@ bool CRuleFile::append(const std::string& path, const std::vector<RangeChange>& 
   // Whole lines written before a failure (a full disk) must not bring back
   // changes the caller is about to undo.
   if (!ok && ::ftruncate(fd, expected.size) == 0) ::fsync(fd);
+  if (ok && written != nullptr) *written = FileStamp::of_fd(fd);
   ok = ::close(fd) == 0 && ok;
   return ok;
 }

@@ -77,8 +77,10 @@ class CRuleFile {
   // is never written through. False on any failure; what was written of the
   // lines is then cut off again where possible, and the caller must write
   // the file whole before appending again.
+  // On success `written`, when given, receives the stamp of the file as
+  // the append left it.
   static bool append(const std::string& path, const std::vector<RangeChange>& changes,
-                     const FileStamp& expected);
+                     const FileStamp& expected, FileStamp* written = nullptr);
 
   // Keeps the file at `path` as it is under a new name beside it,
   // "<path>.malformed-YYYYMMDD-hhmmss" (a hard link, or a copy where links
