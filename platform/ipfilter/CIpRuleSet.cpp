@@ -444,21 +444,15 @@ bool CIpRuleSet::reread_loaded_file() {
     return false;
   }
   CRuleFile::report(this, loaded_.path, contents);
-  {
-    std::lock_guard<std::mutex> lock(mutex_);
-    if (!open_) return false;
-    const int64_t now = clock_();
-    for (const rpc::IpScope& range : contents.ranges) {
-      if (persis_.find(range.start_ip, range.end_ip) != nullptr) continue;
-      try {
-        add_locked(range, now);
-      } catch (const std::bad_alloc&) {
-        return false;
-      }
-    }
-  }
+  // Its ranges join the list as one batch: present persistent ones stay as
+  // they are, a temporary one becomes persistent as the file says.
+  unsigned int added = 0;
+  if (add_scopes(contents.ranges.data(), static_cast<unsigned int>(contents.ranges.size()),
+                 added) == kIpfNotOpen)
+    return false;
   loaded_.unreadable = false;
-  loaded_.lines_dropped = contents.lines_dropped();
+  // Ranges beyond the list's bound are in the copy kept before the rewrite.
+  loaded_.lines_dropped = contents.lines_dropped() || added < contents.ranges.size();
   log_failure("IP过滤: 规则文件已可读取, 载入 " + std::to_string(contents.ranges.size()) +
               " 条: " + loaded_.path);
   return true;
