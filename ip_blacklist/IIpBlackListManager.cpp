@@ -141,13 +141,7 @@ ec::EC IIpBlackListManager::clear_persistent_locked(IIpRuleSet* set) {
 
 // ---- adding and removing -----------------------------------------------------
 
-void IIpBlackListManager::log_add(const IpScope& scope) {
-  char start[kAddressText];
-  char end[kAddressText];
-  format_address(scope.start_ip, start);
-  format_address(scope.end_ip, end);
-  log.write_log(kAddLine, start, end, scope.time_out);
-}
+void IIpBlackListManager::log_add(const IpScope& scope) { log_adds(&scope, 1); }
 
 void IIpBlackListManager::log_adds(const IpScope* scopes, std::size_t count) {
   std::vector<std::string> lines;
