@@ -1,19 +1,17 @@
 // agentctl blacklist driving a real agent_host that has loaded the IP
 // blacklist plug-in. The host runs in mount, network and IPC namespaces of
 // its own: its packet filter and its intake queue never touch the machine.
+#include <gtest/gtest.h>
 #include <sched.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <gtest/gtest.h>
-
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
-
-#include <algorithm>
-#include <chrono>
 #include <memory>
 #include <string>
 #include <thread>
@@ -64,6 +62,21 @@ std::string scopes_json(int count) {
   return json + "]";
 }
 
+// agentctl against the running `host`, optionally inside its IPC namespace
+// (where its intake queue is).
+CProgram::Outcome run_agentctl(const test_support::CHostProcess& host,
+                               const test_support::TempDir& dir, std::vector<std::string> args,
+                               bool in_host_ipc = false) {
+  args.insert(args.begin(),
+              {std::string(AGENT_BIN_DIR) + "/agentctl", "--socket", host.socket_path()});
+  return CProgram::run(args, dir.path(), in_host_ipc ? host.ipc_namespace() : "");
+}
+
+bool start_blacklist_host(test_support::CHostProcess& host, const std::string& install) {
+  return host.start(std::string(AGENT_BIN_DIR) + "/agent_host", install, AGENT_LIB_DIR,
+                    "ip_blacklist");
+}
+
 class BlacklistTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -84,15 +97,12 @@ class BlacklistTest : public ::testing::Test {
   }
 
   void start_host() {
-    ASSERT_TRUE(host_->start(std::string(AGENT_BIN_DIR) + "/agent_host", install_, AGENT_LIB_DIR,
-                             "ip_blacklist"))
-        << host_->error() << "\n" << host_->log_text();
+    ASSERT_TRUE(start_blacklist_host(*host_, install_)) << host_->error() << "\n"
+                                                        << host_->log_text();
   }
 
   CProgram::Outcome agentctl(std::vector<std::string> args, bool in_host_ipc = false) {
-    args.insert(args.begin(), {std::string(AGENT_BIN_DIR) + "/agentctl", "--socket",
-                               host_->socket_path()});
-    return CProgram::run(args, dir_->path(), in_host_ipc ? host_->ipc_namespace() : "");
+    return run_agentctl(*host_, *dir_, args, in_host_ipc);
   }
 
   // Runs `blacklist ARGS`, expecting success.
@@ -154,8 +164,8 @@ TEST_F(BlacklistTest, SwitchesAddsListsDeletesAndClears) {
 
 TEST_F(BlacklistTest, ABatchOfExactlyOneReplyListsInFull) {
   // 2,000 entries come back as one intermediate reply and an empty final one.
-  CProgram::Outcome add = agentctl({"call", kIface, "add_ip_scope_into_blacklist2",
-                                    scopes_json(2000)});
+  CProgram::Outcome add =
+      agentctl({"call", kIface, "add_ip_scope_into_blacklist2", scopes_json(2000)});
   ASSERT_EQ(0, add.status) << add.err;
   blacklist_ok({"add", "10.0.0.1", "--timeout", "60"});
   std::vector<std::string> all = listed();
@@ -186,11 +196,9 @@ TEST_F(BlacklistTest, ClearingEverythingIsSavedToo) {
 }
 
 TEST_F(BlacklistTest, PostedRangesAreAdded) {
-  CProgram::Outcome post =
-      agentctl({"blacklist", "post", "10.1.1.1-10.1.1.9"}, true);
+  CProgram::Outcome post = agentctl({"blacklist", "post", "10.1.1.1-10.1.1.9"}, true);
   ASSERT_EQ(0, post.status) << post.err;
-  EXPECT_NE(std::string::npos, post.out.find("posted 10.1.1.1-10.1.1.9 (persistent)"))
-      << post.out;
+  EXPECT_NE(std::string::npos, post.out.find("posted 10.1.1.1-10.1.1.9 (persistent)")) << post.out;
   ASSERT_EQ(0, agentctl({"blacklist", "post", "10.2.2.2", "--timeout", "90"}, true).status);
   std::vector<std::string> expected = {"10.1.1.1-10.1.1.9", "10.2.2.2-10.2.2.2 timeout=90"};
   // The intake thread adds them on its own time.
@@ -211,10 +219,12 @@ TEST_F(BlacklistTest, BadRangesAreRefusedAndTheAgentKeepsServing) {
   } rows[] = {
       {{"call", kIface, "add_ip_scope_into_blacklist",
         R"({"start_ip":167772169,"end_ip":167772161,"time_out":0})"},
-       1, "0x183C0008"},
+       1,
+       "0x183C0008"},
       {{"call", kIface, "add_ip_scope_into_blacklist",
         R"({"start_ip":0,"end_ip":4294967295,"time_out":0})"},
-       1, "0x183C0008"},
+       1,
+       "0x183C0008"},
       {{"blacklist", "add", "0.0.0.0-255.255.255.255"},
        2,
        "the packet filter refuses range \"0.0.0.0-255.255.255.255\""},
@@ -279,21 +289,6 @@ TEST_F(BlacklistTest, AnOverLongBatchIsRefusedAndTheAgentKeepsServing) {
   EXPECT_TRUE(listed().empty());
   blacklist_ok({"add", "10.0.0.1"});
   EXPECT_EQ(1u, listed().size());
-}
-
-// agentctl against a host started on `install`, for the tests that set up
-// their own host.
-CProgram::Outcome run_agentctl(const test_support::CHostProcess& host,
-                               const test_support::TempDir& dir,
-                               std::vector<std::string> args) {
-  args.insert(args.begin(),
-              {std::string(AGENT_BIN_DIR) + "/agentctl", "--socket", host.socket_path()});
-  return CProgram::run(args, dir.path());
-}
-
-bool start_blacklist_host(test_support::CHostProcess& host, const std::string& install) {
-  return host.start(std::string(AGENT_BIN_DIR) + "/agent_host", install, AGENT_LIB_DIR,
-                    "ip_blacklist");
 }
 
 TEST(BlacklistInstallDirTest, APersistentBanStaysUnderTheHostsInstallDirectory) {
