@@ -1,12 +1,11 @@
 #include "platform/ipfilter/CFilterState.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <sstream>
 
 #include "utility/CAtomicFile.h"
+#include "utility/open_regular.h"
 
 namespace ipfilter {
 
@@ -34,13 +33,10 @@ std::string CFilterState::format(const Switches& switches) {
 }
 
 Switches CFilterState::load(const std::string& path) {
-  // A regular file only: a FIFO in its place must not hold the open.
-  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  const int fd = utility::open_regular(path);
   if (fd < 0) return Switches();
-  struct stat st;
   std::string text(kMaxStateBytes, '\0');
-  ssize_t got =
-      ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) ? ::read(fd, &text[0], text.size()) : 0;
+  const ssize_t got = ::read(fd, &text[0], text.size());
   ::close(fd);
   text.resize(got > 0 ? static_cast<std::size_t>(got) : 0);
   return parse(text);

@@ -18,6 +18,7 @@
 #include "utility/CAtomicFile.h"
 #include "utility/CIpText.h"
 #include "utility/CUnixHelper.h"
+#include "utility/open_regular.h"
 #include "utility/write_all.h"
 
 namespace ipfilter {
@@ -183,20 +184,14 @@ CRuleFile::Contents CRuleFile::parse(std::istream& in) {
 
 CRuleFile::Contents CRuleFile::load(const std::string& path) {
   Contents contents;
-  // Non-blocking, so that a FIFO in the file's place cannot hold the open.
-  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-  struct stat st;
+  const int fd = utility::open_regular(path);
   if (fd < 0) {
     const int error = errno;
+    struct stat st;
     contents.missing = error == ENOENT && ::lstat(path.c_str(), &st) != 0;
     contents.unreadable = !contents.missing;
-    if (contents.unreadable) contents.error = std::strerror(error);
-    return contents;
-  }
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    contents.unreadable = true;
-    contents.error = "not a regular file";
-    ::close(fd);
+    if (contents.unreadable)
+      contents.error = error == EINVAL ? "not a regular file" : std::strerror(error);
     return contents;
   }
   __gnu_cxx::stdio_filebuf<char> buffer(fd, std::ios::in);  // closes fd

@@ -1,12 +1,12 @@
 #include "platform/litexml/CXmlFile.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 
 #include "utility/CAtomicFile.h"
+#include "utility/open_regular.h"
 
 namespace {
 
@@ -16,12 +16,10 @@ const std::size_t kReadChunk = 64 * 1024;
 
 bool CXmlFile::read(const std::string& path, std::size_t limit, std::string& content) {
   content.clear();
-  // Non-blocking, so that a FIFO put in place of the file cannot hang us.
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-  if (fd < 0) return false;
   struct stat info;
-  bool ok = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) &&
-            static_cast<unsigned long long>(info.st_size) <= limit;
+  int fd = utility::open_regular(path, &info);
+  if (fd < 0) return false;
+  bool ok = static_cast<unsigned long long>(info.st_size) <= limit;
   if (ok) content.reserve(static_cast<std::size_t>(info.st_size));
   char chunk[kReadChunk];
   while (ok) {
