@@ -52,11 +52,6 @@ bool CDiyLog::init(std::string path, bool to_stdout, bool truncate) {
 }
 
 void CDiyLog::write_log(const char* format, ...) {
-  ACE_Guard<ACE_Thread_Mutex> guard(*mutex_);
-  std::string stamp = time_stamp() + kSeparator;
-  file_ << stamp;
-  if (to_stdout_) std::cout << stamp;
-
   char message[kMaxMessage + 1];
   std::memset(message, 0, sizeof message);
   va_list args;
@@ -68,13 +63,7 @@ void CDiyLog::write_log(const char* format, ...) {
     message[kMaxMessage - 1] = '\n';
   }
   message[kMaxMessage] = '\0';
-
-  file_ << message << '\n';
-  file_.flush();
-  if (to_stdout_) std::cout << message << '\n' << std::flush;
-
-  std::streamoff position = file_.tellp();
-  if (position < 0 || position > kMaxFileSize) restart();
+  write_lines({message});
 }
 
 void CDiyLog::write_lines(const std::vector<std::string>& messages) {
