@@ -1,0 +1,40 @@
+// cloud_join: joins this server to the cloud management center.
+//
+//   cloud_join                     the identifier from <install dir>/config/other/cloud_center_uuid
+//   cloud_join IDENTIFIER          with a cloud-center identifier
+//   cloud_join USER PASSWORD       with an account of the center
+//
+// Prints nothing and exits 0 on success (or when there is no identifier
+// file); otherwise prints "Error Code[<code>]: <message>" and exits 255.
+#include <curl/curl.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "cloud_center/join.h"
+#include "utility/CUnixHelper.h"
+
+int main(int argc, char** argv) {
+  int code = 0;
+  std::string message;
+  const std::string install_dir = utility::CUnixHelper::get_zelmor_path();
+  // The agent's own libraries are found in its install directory.
+  ::setenv("LD_LIBRARY_PATH", install_dir.c_str(), 1);
+  curl_global_init(CURL_GLOBAL_ALL);
+
+  bool ok = true;
+  if (argc <= 1) {
+    std::string uuid;
+    if (read_identifier(identifier_file(install_dir), uuid))
+      ok = join_cloud_center_by_uid(install_dir, uuid, code, message);
+  } else if (argc == 2) {
+    ok = join_cloud_center_by_uid(install_dir, argv[1], code, message);
+  } else {
+    ok = join_cloud_center(install_dir, argv[1], argv[2], code, message);
+  }
+  curl_global_cleanup();
+  if (ok) return 0;
+  std::printf("Error Code[%d]: %s\n", code, message.c_str());
+  return 255;
+}
