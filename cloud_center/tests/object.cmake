@@ -3,6 +3,8 @@
 add_executable(cloud_center_test
   ${CMAKE_CURRENT_LIST_DIR}/main.cpp
   ${CMAKE_CURRENT_LIST_DIR}/object_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/object_center_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/join_test.cpp
 )
 target_link_libraries(cloud_center_test PRIVATE agent_settings test_support cloud_center
                       base_linux GTest::gtest Threads::Threads ${CMAKE_DL_LIBS})
