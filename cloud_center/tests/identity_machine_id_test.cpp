@@ -1,8 +1,13 @@
+#include <dirent.h>
 #include <gtest/gtest.h>
 #include <sys/mount.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 
+#include <csignal>
+#include <cstring>
 #include <string>
+#include <vector>
 
 #include "cloud_center/machine_id.h"
 #include "cloud_center/tests/identity_test_env.h"
@@ -13,6 +18,17 @@ namespace {
 
 bool is_lower_hex_id(const std::string& id) {
   return id.size() == 32 && id.find_first_not_of("0123456789abcdef") == std::string::npos;
+}
+
+std::vector<std::string> entries(const char* dir) {
+  std::vector<std::string> names;
+  if (DIR* listing = ::opendir(dir)) {
+    while (const dirent* entry = ::readdir(listing))
+      if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0)
+        names.push_back(entry->d_name);
+    ::closedir(listing);
+  }
+  return names;
 }
 
 class MachineIdTest : public PrivateEtcTest {};
@@ -70,6 +86,40 @@ TEST_F(MachineIdTest, ReadLeavesTheIdAloneWithoutAValidFile) {
   EXPECT_EQ("before", id);
 }
 
+// While it lives, writes past `bytes` into any file fail with EFBIG (the
+// signal that would end the process is ignored).
+class FileSizeLimit {
+ public:
+  explicit FileSizeLimit(rlim_t bytes) : handler_(::signal(SIGXFSZ, SIG_IGN)) {
+    ::getrlimit(RLIMIT_FSIZE, &old_);
+    rlimit limit = old_;
+    limit.rlim_cur = bytes;
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+  }
+  ~FileSizeLimit() {
+    ::setrlimit(RLIMIT_FSIZE, &old_);
+    ::signal(SIGXFSZ, handler_);
+  }
+  FileSizeLimit(const FileSizeLimit&) = delete;
+  FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+ private:
+  sighandler_t handler_;
+  rlimit old_;
+};
+
+TEST_F(MachineIdTest, AShortWriteFailsAndKeepsTheOldIdWhole) {
+  const std::string old_id = "0123456789abcdef0123456789abcdef";
+  ASSERT_TRUE(write_machineId(old_id));
+  {
+    FileSizeLimit limit(16);
+    EXPECT_FALSE(write_machineId("fedcba9876543210fedcba9876543210"));
+  }
+  std::string id;
+  EXPECT_TRUE(read_machineId(id));
+  EXPECT_EQ(old_id, id);
+}
+
 // /etc/.markmid on a small file system that a test fills up.
 class FullMachineIdDirTest : public MachineIdTest {
  protected:
@@ -93,24 +143,13 @@ class FullMachineIdDirTest : public MachineIdTest {
   bool mounted_ = false;
 };
 
-TEST_F(FullMachineIdDirTest, AFailedWriteKeepsTheOldIdWhole) {
-  const std::string old_id = "0123456789abcdef0123456789abcdef";
-  ASSERT_TRUE(write_machineId(old_id));
-  fill();
-
-  EXPECT_FALSE(write_machineId("fedcba9876543210fedcba9876543210"));
-  std::string id;
-  EXPECT_TRUE(read_machineId(id));
-  EXPECT_EQ(old_id, id);
-}
-
 TEST_F(FullMachineIdDirTest, ANewIdThatCannotBeWrittenIsReportedAndNoFileIsLeft) {
   fill();
   std::string id;
   EXPECT_FALSE(get_machineId_impl(id));
   EXPECT_TRUE(is_lower_hex_id(id)) << id;
-  struct stat info;
-  EXPECT_NE(0, ::stat(kMachineIdFile, &info)) << "no empty or short id file";
+  EXPECT_EQ(std::vector<std::string>{"filler"}, entries(kMachineIdDir))
+      << "neither an empty id file nor a temporary file is left";
 }
 
 }  // namespace
