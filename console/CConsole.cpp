@@ -9,6 +9,7 @@
 #include "console/COrderedJson.h"
 #include "console/CRequestBlock.h"
 #include "console/CSignatureParser.h"
+#include "console/CStatusCommand.h"
 #include "console/Released.h"
 #include "console/ReplyCode.h"
 #include "frame/wire.h"
@@ -29,6 +30,9 @@ int CConsole::run(const CCommandLine::Options& options) {
   if (options.command == "logs") return logs(options);
   if (options.command == "blacklist") {
     return CBlacklistCommand(factory_, out_, err_).run(options.socket, options.args);
+  }
+  if (options.command == "status") {
+    return CStatusCommand(factory_, out_, err_).run(options.socket, options.args);
   }
   return problem(kExitUsage, "unknown command \"" + options.command + "\"");
 }

@@ -18,10 +18,14 @@
 // Every request gets any number of intermediate frames and then exactly one
 // final frame. A frame above the limit closes the connection.
 //
-// The host's own interface (empty name) has one method, kDirectoryMethod,
-// without arguments. Its reply holds one array of records, one per method of
-// every loaded interface, each of six strings in this order: interface name,
-// GUID, interface description, method name, method description, signature.
+// The host's own interface (empty name) has two methods, both without
+// arguments. kDirectoryMethod: the reply holds one array of records, one per
+// method of every loaded interface, each of six strings in this order:
+// interface name, GUID, interface description, method name, method
+// description, signature. kStatusMethod: the reply holds one string, a UTF-8
+// JSON object describing the host (install directory, socket, every plug-in
+// it tried with its load and init results, the registered object names, and
+// the cloud center when its object is registered).
 #ifndef FRAME_WIRE_H_
 #define FRAME_WIRE_H_
 
@@ -48,6 +52,7 @@ const unsigned char kFrameIntermediate = 1;
 const unsigned char kFrameFinal = 2;
 
 const char kDirectoryMethod[] = "list";
+const char kStatusMethod[] = "status";
 
 inline void put_u32(unsigned char* out, std::uint32_t v) {
   out[0] = static_cast<unsigned char>(v);

@@ -1,9 +1,6 @@
 #include "host/CDirectory.h"
 
-#include <cstring>
 #include <vector>
-
-#include "frame/wire.h"
 
 namespace host {
 
@@ -19,26 +16,7 @@ void release_all(std::vector<rpc::IParams*>& lists) {
 CDirectory::CDirectory(const CPluginLoader& plugins, rpc::IRpcFactory& factory)
     : plugins_(plugins), factory_(factory) {}
 
-ec::EC CDirectory::answer(const unsigned char* payload, std::size_t length,
-                          std::string& reply) const {
-  reply.clear();
-  rpc::IRequest* request = factory_.create_request(std::string());
-  if (request == nullptr) return ec::kRpcCreateRequest;
-  bool parsed = request->parse(payload, length);
-  bool known = parsed && request->method() == wire::kDirectoryMethod;
-  request->release();
-  if (!parsed) return ec::kRpcParse;
-  if (!known) return ec::kRpcNoMethod;
-
-  rpc::IReply* made = factory_.create_reply(nullptr, ec::kRpcOk);
-  if (made == nullptr) return ec::kRpcCreateReply;
-  ec::EC code = build(*made);
-  if (ec::succeeded(code)) code = serialize(*made, reply);
-  made->release();
-  return code;
-}
-
-ec::EC CDirectory::build(rpc::IReply& reply) const {
+ec::EC CDirectory::fill(rpc::IReply& reply) const {
   std::vector<rpc::IParams*> records;
   for (const auto& route : plugins_.interfaces()) {
     const CPlugin::Interface& iface = *route.second;
@@ -81,17 +59,6 @@ rpc::IParams* CDirectory::record(const rpc::IIfaceRealize::IAtt& iface,
     }
   }
   return list;
-}
-
-ec::EC CDirectory::serialize(const rpc::IReply& reply, std::string& out) const {
-  std::size_t size = reply.size();
-  if (size > rpc::kMaxReplySize) return ec::kRpcReplyTooLong;
-  out.assign(size, '\0');
-  if (size > 0 && reply.serialize(&out[0], size) != size) {
-    out.clear();
-    return ec::kRpcSizeMismatch;
-  }
-  return ec::kRpcOk;
 }
 
 }  // namespace host

@@ -1,9 +1,8 @@
-// The host's own interface (the empty name): the directory of every loaded
-// interface and its methods.
+// The directory of every loaded interface and its methods, as the host's own
+// interface (the empty name) answers wire::kDirectoryMethod.
 #ifndef HOST_CDIRECTORY_H_
 #define HOST_CDIRECTORY_H_
 
-#include <cstddef>
 #include <string>
 
 #include "frame/ec.h"
@@ -20,21 +19,17 @@ class CDirectory {
   CDirectory(const CDirectory&) = delete;
   CDirectory& operator=(const CDirectory&) = delete;
 
-  // Answers one request payload. Returns the code of the final frame and,
-  // on success, the serialized reply in `reply`: one array of records of
-  // six strings (interface name, GUID, interface description, method name,
-  // method description, signature), interfaces by name, methods in fatts()
-  // order; an interface without methods gives one record with the method
-  // fields empty. Failures: ec::kRpcCreateRequest, ec::kRpcParse,
-  // ec::kRpcNoMethod, ec::kRpcCreateReply, ec::kRpcCreateList,
-  // ec::kRpcCreateValue, ec::kRpcReplyTooLong (reply left empty).
-  ec::EC answer(const unsigned char* payload, std::size_t length, std::string& reply) const;
+  // Fills `reply` (made with code ec::kRpcOk) with the directory: one array
+  // of records of six strings (interface name, GUID, interface description,
+  // method name, method description, signature), interfaces by name,
+  // methods in fatts() order; an interface without methods gives one record
+  // with the method fields empty. ec::kRpcOk, or ec::kRpcCreateValue when a
+  // value cannot be made (`reply` then holds no results of this call).
+  ec::EC fill(rpc::IReply& reply) const;
 
  private:
-  ec::EC build(rpc::IReply& reply) const;
   rpc::IParams* record(const rpc::IIfaceRealize::IAtt& iface,
                        const rpc::IIfaceRealize::FAtt* method) const;
-  ec::EC serialize(const rpc::IReply& reply, std::string& out) const;
 
   const CPluginLoader& plugins_;
   rpc::IRpcFactory& factory_;

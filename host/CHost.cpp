@@ -8,6 +8,7 @@
 #include "host/CRequestHandler.h"
 #include "host/CServer.h"
 #include "host/CSocketFile.h"
+#include "host/CStatus.h"
 #include "host/objects/host_objects.h"
 #include "host/report.h"
 #include "platform/base/CRpcService.h"
@@ -43,7 +44,14 @@ void CHost::block_signals() {
 }
 
 int CHost::run() {
-  fwbase::IGlobalEnv* env = fwbase::IFWBase::instance()->global_env();
+  // The host lists the registry's names, which only libbase_linux's own
+  // registry offers.
+  fwbase::CGlobalEnv* env =
+      dynamic_cast<fwbase::CGlobalEnv*>(fwbase::IFWBase::instance()->global_env());
+  if (env == nullptr) {
+    report("the framework library's registry is not the one this host was built with");
+    return 1;
+  }
   rpc::CRpcService rpc_service;
   ec::EC code = env->register_object(kRpcObjectName, &rpc_service);
   if (ec::failed(code)) {
@@ -61,7 +69,7 @@ int CHost::run() {
   } else if (!socket.open(error)) {
     report(error);
   } else {
-    status = serve_until_signal(socket.fd(), *rpc_service.factory());
+    status = serve_until_signal(socket.fd(), *rpc_service.factory(), *env);
   }
   unregister_host_objects(*env);
   env->unregister_object(kRpcObjectName);
@@ -69,13 +77,15 @@ int CHost::run() {
   return status;
 }
 
-int CHost::serve_until_signal(int listen_fd, rpc::IRpcFactory& factory) {
+int CHost::serve_until_signal(int listen_fd, rpc::IRpcFactory& factory, fwbase::CGlobalEnv& env) {
   CPluginLoader plugins;
   std::vector<std::string> files = options_.plugins();
   if (files.empty()) files = CPluginLoader::discover(options_.plugin_dir());
   plugins.load(options_.plugin_dir(), files);
 
-  CRequestHandler handler(plugins, factory, *fwbase::IFWBase::instance()->block_allocator());
+  CStatus status(plugins, env, factory, options_.install_dir(), options_.socket_path());
+  CRequestHandler handler(plugins, factory, *fwbase::IFWBase::instance()->block_allocator(),
+                          status);
   CServer server(handler, options_.threads());
   std::string error;
   if (!server.start(listen_fd, error)) {

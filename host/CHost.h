@@ -8,6 +8,7 @@
 
 #include "frame/rpc.h"
 #include "host/COptions.h"
+#include "platform/base/CGlobalEnv.h"
 
 namespace host {
 
@@ -32,7 +33,7 @@ class CHost {
   int run();
 
  private:
-  int serve_until_signal(int listen_fd, rpc::IRpcFactory& factory);
+  int serve_until_signal(int listen_fd, rpc::IRpcFactory& factory, fwbase::CGlobalEnv& env);
   static int wait_for_stop_signal();
 
   const COptions& options_;

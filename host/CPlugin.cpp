@@ -118,6 +118,7 @@ bool CPlugin::init_object(const std::string& entry, fwbase::IMM::IBase* object,
     return false;
   }
   objects_.push_back(object);
+  entries_.push_back(Entry{entry, code});
   return true;
 }
 

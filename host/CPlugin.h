@@ -21,6 +21,11 @@ class CPlugin {
     rpc::IIfaceRealize* realize;
     ex_std::vector<const rpc::IIfaceRealize::FAtt*> methods;  // in fatts() order
   };
+  // An entry that was called and whose object init()ed successfully.
+  struct Entry {
+    std::string name;  // the exported symbol
+    ec::EC init;       // what init() returned
+  };
 
   // Loads the shared library at `path`, finds its entries (rpc_ireal_* and
   // cloud_center_reg) in its dynamic symbol table, calls each and init()s
@@ -43,6 +48,8 @@ class CPlugin {
   const std::string& file_name() const { return file_name_; }
   std::string short_name() const;
   const std::vector<Interface>& interfaces() const { return interfaces_; }
+  // In the order they were started.
+  const std::vector<Entry>& entries() const { return entries_; }
 
  private:
   CPlugin(const std::string& file_name, void* handle);
@@ -57,6 +64,7 @@ class CPlugin {
   void* handle_;
   std::vector<fwbase::IMM::IBase*> objects_;  // initialised, in init order
   std::vector<Interface> interfaces_;
+  std::vector<Entry> entries_;
   bool released_;
 };
 

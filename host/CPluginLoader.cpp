@@ -35,6 +35,14 @@ bool is_regular_file(const std::string& path) {
   return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
 }
 
+CPluginLoader::Attempt loaded_attempt(const CPlugin& plugin) {
+  CPluginLoader::Attempt attempt{plugin.file_name(), true, std::string(), plugin.entries(), {}};
+  for (const CPlugin::Interface& published : plugin.interfaces()) {
+    attempt.interfaces.push_back(published.name);
+  }
+  return attempt;
+}
+
 }  // namespace
 
 CPluginLoader::~CPluginLoader() { unload(); }
@@ -57,11 +65,15 @@ std::size_t CPluginLoader::load(const std::string& dir, const std::vector<std::s
   for (const std::string& file : files) {
     std::string error;
     std::unique_ptr<CPlugin> plugin = CPlugin::load(dir + "/" + file, error);
+    // Described before admit() takes the plug-in (or drops it).
+    Attempt attempt = plugin ? loaded_attempt(*plugin) : Attempt();
     if (plugin && admit(std::move(plugin), error)) {
       ++loaded;
     } else {
+      attempt = Attempt{file, false, error, {}, {}};
       report("plug-in " + file + " not loaded: " + error);
     }
+    attempts_.push_back(std::move(attempt));
   }
   return loaded;
 }

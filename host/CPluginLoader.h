@@ -12,10 +12,20 @@
 namespace host {
 
 // Loading and unloading happen on one thread while nobody serves calls;
-// between the two, find() and interfaces() are read-only and safe from any
-// thread.
+// between the two, find(), interfaces() and attempts() are read-only and
+// safe from any thread.
 class CPluginLoader {
  public:
+  // What became of one plug-in file load() was given. A copy, so it stays
+  // valid after unload().
+  struct Attempt {
+    std::string file;  // "libx_linux.so"
+    bool loaded = false;
+    std::string error;                    // why not, when !loaded
+    std::vector<CPlugin::Entry> entries;  // when loaded: in start order
+    std::vector<std::string> interfaces;  // when loaded: in publish order
+  };
+
   CPluginLoader() = default;
   // Unloads what is still loaded.
   ~CPluginLoader();
@@ -37,6 +47,8 @@ class CPluginLoader {
   const std::map<std::string, const CPlugin::Interface*>& interfaces() const { return routes_; }
   // Short names of the loaded plug-ins, in load order.
   std::vector<std::string> names() const;
+  // Every file load() was given, loaded or not, in the order given.
+  const std::vector<Attempt>& attempts() const { return attempts_; }
 
   // Releases every plug-in, last loaded first, then closes them all.
   void unload();
@@ -47,6 +59,7 @@ class CPluginLoader {
   std::vector<std::unique_ptr<CPlugin> > plugins_;
   std::map<std::string, const CPlugin::Interface*> routes_;
   std::map<std::string, std::string> owners_;  // interface name -> plug-in file
+  std::vector<Attempt> attempts_;
 };
 
 }  // namespace host

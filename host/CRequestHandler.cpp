@@ -17,8 +17,12 @@ const unsigned char* body_of(const std::string& text) {
 }  // namespace
 
 CRequestHandler::CRequestHandler(const CPluginLoader& plugins, rpc::IRpcFactory& factory,
-                                 fwbase::IBlockAllocator& allocator)
-    : plugins_(plugins), allocator_(allocator), directory_(plugins, factory) {}
+                                 fwbase::IBlockAllocator& allocator, const CStatus& status)
+    : plugins_(plugins),
+      factory_(factory),
+      allocator_(allocator),
+      directory_(plugins, factory),
+      status_(status) {}
 
 void CRequestHandler::handle(const unsigned char* block, std::size_t length,
                              CConnection& connection) const {
@@ -31,7 +35,7 @@ void CRequestHandler::handle(const unsigned char* block, std::size_t length,
   }
   if (iface.empty()) {
     std::string reply;
-    ec::EC code = directory_.answer(payload, payload_length, reply);
+    ec::EC code = answer_host(payload, payload_length, reply);
     connection.write_reply(wire::kFrameFinal, code, body_of(reply), reply.size());
     return;
   }
@@ -41,6 +45,36 @@ void CRequestHandler::handle(const unsigned char* block, std::size_t length,
     return;
   }
   call(*realize, block, length, connection);
+}
+
+ec::EC CRequestHandler::answer_host(const unsigned char* payload, std::size_t length,
+                                    std::string& reply) const {
+  reply.clear();
+  rpc::IRequest* request = factory_.create_request(std::string());
+  if (request == nullptr) return ec::kRpcCreateRequest;
+  const bool parsed = request->parse(payload, length);
+  const std::string method = parsed ? request->method() : std::string();
+  request->release();
+  if (!parsed) return ec::kRpcParse;
+  if (method != wire::kDirectoryMethod && method != wire::kStatusMethod) return ec::kRpcNoMethod;
+
+  rpc::IReply* made = factory_.create_reply(nullptr, ec::kRpcOk);
+  if (made == nullptr) return ec::kRpcCreateReply;
+  ec::EC code = method == wire::kStatusMethod ? status_.fill(*made) : directory_.fill(*made);
+  if (ec::succeeded(code)) code = serialize(*made, reply);
+  made->release();
+  return code;
+}
+
+ec::EC CRequestHandler::serialize(const rpc::IReply& reply, std::string& out) {
+  std::size_t size = reply.size();
+  if (size > rpc::kMaxReplySize) return ec::kRpcReplyTooLong;
+  out.assign(size, '\0');
+  if (size > 0 && reply.serialize(&out[0], size) != size) {
+    out.clear();
+    return ec::kRpcSizeMismatch;
+  }
+  return ec::kRpcOk;
 }
 
 void CRequestHandler::call(rpc::IIfaceRealize& realize, const unsigned char* block,

@@ -81,7 +81,7 @@ TEST(CCommandLineTest, RefusesBadCommandLines) {
       {{"--install-dir"}, "--install-dir needs a directory"},
       {{"--install-dir=", "logs"}, "--install-dir needs a directory"},
       {{"--verbose", "list"}, "unknown option \"--verbose\""},
-      {{"status"}, "unknown command \"status\""},
+      {{"state"}, "unknown command \"state\""},
       {{"list", "x"}, "list takes no arguments"},
       {{"call", "ITestIface"}, "needs an interface and a method"},
       {{"logs", "--limit"}, "--limit needs a positive integer"},

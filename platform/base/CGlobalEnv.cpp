@@ -59,4 +59,12 @@ ec::EC CGlobalEnv::unregister_object(const char* name) {
   return ec::kFwOk;
 }
 
+std::vector<std::string> CGlobalEnv::names() const {
+  std::vector<std::string> listed;
+  std::shared_lock<std::shared_mutex> lock(mutex_);
+  listed.reserve(objects_.size());
+  for (const auto& entry : objects_) listed.push_back(entry.first);
+  return listed;
+}
+
 }  // namespace fwbase

@@ -5,6 +5,7 @@
 #include <map>
 #include <shared_mutex>
 #include <string>
+#include <vector>
 
 #include "frame/export.h"
 #include "frame/fwbase.h"
@@ -30,8 +31,12 @@ class AGENT_EXPORT CGlobalEnv : public IGlobalEnv {
   ec::EC query_object(const char* name, IObject*& object) override;
   ec::EC unregister_object(const char* name) override;
 
+  // The registered names, sorted, as they were at one moment (taken under
+  // the shared lock). Not part of IGlobalEnv: only the host lists them.
+  std::vector<std::string> names() const;
+
  private:
-  std::shared_mutex mutex_;
+  mutable std::shared_mutex mutex_;
   std::map<std::string, IObject*> objects_;  // guarded by mutex_; owns the values
 };
 

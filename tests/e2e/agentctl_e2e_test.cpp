@@ -198,6 +198,16 @@ TEST_F(AgentctlTest, UsageErrorsExitWithTwoAndCallNothing) {
   EXPECT_EQ(counted, std::stoul(after.out.substr(after.out.find("[") + 1))) << after.out;
 }
 
+TEST_F(AgentctlTest, StatusWithoutACloudCenterObjectLeavesThatMemberOut) {
+  Outcome run = agentctl({"status"});
+  ASSERT_EQ(0, run.status) << run.err;
+  EXPECT_NE(std::string::npos,
+            run.out.find(R"("plugins":[{"file":"libtest_iface_linux.so","loaded":true,)"))
+      << run.out;
+  EXPECT_NE(std::string::npos, run.out.find("\"obj.m.show.warning.window\"]}\n")) << run.out;
+  EXPECT_EQ(std::string::npos, run.out.find("cloud_center")) << run.out;
+}
+
 TEST_F(AgentctlTest, UnreachableSocketExitsWithTwo) {
   std::string missing = dir_->file("no/such.sock");
   Outcome run = agentctl({"--socket", missing, "list"}, false);

@@ -3,8 +3,12 @@
 // (FIXTURE_IFACE) and the code its realization's init returns
 // (FIXTURE_INIT_CODE). Each release() appends a line to
 // "tmp/<FIXTURE_MARKER>.released" so tests can see what was released.
+// With FIXTURE_MACHINE_ID, the registrar registers a stand-in cloud-center
+// object that gives that machine id, and unregisters it on release().
 #include <cstdio>
+#include <string>
 
+#include "cloud_center/IObj_CloudCenter.h"
 #include "frame/export.h"
 #include "frame/fwbase.h"
 #include "frame/rpc.h"
@@ -41,10 +45,49 @@ class CFixtureRealize : public rpc::IIfaceRealize {
   IAtt att_;
 };
 
+#ifdef FIXTURE_MACHINE_ID
+// Answers the machine id; sends nothing anywhere.
+class CFixtureCloudCenter : public IObj_CloudCenter {
+ public:
+  int version() const override { return 1; }
+  IObject* clone() const override { return new CFixtureCloudCenter; }
+  void release() override { delete this; }
+  bool get_machineId(std::string& id) override {
+    id = FIXTURE_MACHINE_ID;
+    return true;
+  }
+  bool bind_user_machineId(const std::string&, const std::string&, const std::string&,
+                           std::string&) override {
+    return false;
+  }
+  bool send_statistical(std::string&, bool) override { return false; }
+  bool send_local_domains(const std::string&, std::string&) override { return false; }
+  bool upload_info_to_cloud_center(int, const char*) override { return false; }
+  bool login_to_cloud_center(std::string&, std::string&, std::string&) override { return false; }
+  bool upload_file_to_cloud_center(const std::string&) override { return false; }
+  bool verification_token(const std::string&, std::string&) override { return false; }
+  bool upload_score_to_cloud_center(const unsigned int&, std::string&) override { return false; }
+};
+
+ec::EC register_fixture_objects() {
+  CFixtureCloudCenter center;
+  return fwbase::IFWBase::instance()->global_env()->register_object(kObjCloudCenter, &center);
+}
+void unregister_fixture_objects() {
+  fwbase::IFWBase::instance()->global_env()->unregister_object(kObjCloudCenter);
+}
+#else
+ec::EC register_fixture_objects() { return ec::kFwOk; }
+void unregister_fixture_objects() {}
+#endif
+
 class CFixtureRegistrar : public fwbase::IMM::IBase {
  public:
-  ec::EC init(void*) override { return ec::kFwOk; }
-  void release() override { note_release("registrar"); }
+  ec::EC init(void*) override { return register_fixture_objects(); }
+  void release() override {
+    unregister_fixture_objects();
+    note_release("registrar");
+  }
 };
 
 }  // namespace

@@ -51,7 +51,8 @@ class ServerTest : public ::testing::Test {
   ServerTest()
       : socket_(dir_.file("agent.sock")),
         factory_(*service_->factory()),
-        handler_(*plugins_, factory_, *fwbase::IFWBase::instance()->block_allocator()) {}
+        status_(*plugins_, env_, factory_, dir_.path(), path()),
+        handler_(*plugins_, factory_, *fwbase::IFWBase::instance()->block_allocator(), status_) {}
 
   void SetUp() override {
     ASSERT_EQ(plugins_->names().size(), 1u);
@@ -130,6 +131,8 @@ class ServerTest : public ::testing::Test {
   test_support::TempDir dir_;
   host::CSocketFile socket_;
   rpc::IRpcFactory& factory_;
+  fwbase::CGlobalEnv env_;
+  host::CStatus status_;
   host::CRequestHandler handler_;
   std::unique_ptr<host::CServer> server_;  // stopped before the plug-ins go
 };
