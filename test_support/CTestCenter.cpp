@@ -115,6 +115,9 @@ bool parse_line(const std::string& line, CTestCenter::Request& request) {
 
 }  // namespace
 
+const int CTestCenter::kStartTimeoutMs;
+const int CTestCenter::kStopTimeoutMs;
+
 CTestCenter::Answer CTestCenter::Answer::with_body(const std::string& body, int status) {
   Answer answer;
   answer.body = body;
