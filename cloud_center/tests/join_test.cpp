@@ -5,6 +5,8 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -51,20 +53,28 @@ class JoinTest : public ::testing::Test {
     return test_support::CProgram::run(argv, scratch_.path());
   }
 
-  // The ten members of the host description as the tool must send them,
-  // from the same code the tool runs, between the given leading and
-  // trailing members in byte order.
-  std::string description(const std::string& id) {
+  // The document the tool must send: the host description from the same
+  // code the tool runs, the machine id and one more text member, written in
+  // byte order of the names.
+  std::string document(const std::string& id, const std::string& name,
+                       const std::string& value) {
     std::string mac, ip, os, version, package, pcname;
     unsigned int type = 0, os_type = 0;
     join_tool::get_pc_info(install_.path(), mac, ip, os, version, package, type, os_type, pcname);
     EXPECT_EQ("join-test-host", pcname);
     EXPECT_EQ("Debian GNU/Linux 12 ", os);
-    return "\"groupId\":-1,\"ip\":\"" + ip + "\",\"mac\":\"" + mac + "\",\"machineName\":\"" +
-           pcname + "\",\"newMachineId\":\"" + id + "\",\"osType\":\"" +
-           std::to_string(os_type) + "\",\"operatingSystem\":\"" + os +
-           "\",\"packageNum\":\"unknown\",\"softwareVersion\":\"2.5.1\",\"type\":\"" +
-           std::to_string(type) + "\"";
+    auto text = [](const std::string& v) { return "\"" + v + "\""; };
+    std::map<std::string, std::string> members{
+        {"groupId", "-1"},           {"ip", text(ip)},
+        {"mac", text(mac)},          {"machineName", text(pcname)},
+        {"newMachineId", text(id)},  {"osType", text(std::to_string(os_type))},
+        {"operatingSystem", text(os)}, {"packageNum", text("unknown")},
+        {"softwareVersion", text("2.5.1")}, {"type", text(std::to_string(type))},
+        {name, text(value)}};
+    std::string json;
+    for (const auto& member : members)
+      json += (json.empty() ? "{\"" : ",\"") + member.first + "\":" + member.second;
+    return json + "}\n";
   }
 
   test_support::TempDir center_dir_;
@@ -89,7 +99,7 @@ TEST_F(JoinTest, WithoutArgumentsTheIdentifierFileIsRegisteredAndWithoutTheFileN
   EXPECT_EQ(kRegister, sent[0].path);
   const std::string id = center_test::stored_machine_id();
   ASSERT_EQ(32u, id.size());
-  EXPECT_EQ("{" + description(id) + ",\"uuid\":\"c0ffee-uuid\"}\n",
+  EXPECT_EQ(document(id, "uuid", "c0ffee-uuid"),
             center_test::message_of(sent[0].body, true));
 }
 
@@ -101,9 +111,9 @@ TEST_F(JoinTest, TheIdentifierIsTheFirst127BytesOfTheFirstLineAndAnEmptyArgument
   std::vector<CTestCenter::Request> sent = center_->requests();
   ASSERT_EQ(2u, sent.size());
   const std::string id = center_test::stored_machine_id();
-  EXPECT_EQ("{" + description(id) + ",\"uuid\":\"" + std::string(127, 'u') + "\"}\n",
+  EXPECT_EQ(document(id, "uuid", std::string(127, 'u')),
             center_test::message_of(sent[0].body, true));
-  EXPECT_EQ("{" + description(id) + ",\"uuid\":\"\"}\n", center_test::message_of(sent[1].body, true));
+  EXPECT_EQ(document(id, "uuid", ""), center_test::message_of(sent[1].body, true));
 }
 
 TEST_F(JoinTest, FailuresPrintOneLineWithTheirCodeAndExit255) {
@@ -155,7 +165,7 @@ TEST_F(JoinTest, AnAccountLogsInBindsTheMachineWithTheTokenAndLogsOut) {
   EXPECT_EQ("username=ad+min&password=p%26ss%3D1", sent[0].body);
   EXPECT_EQ(kBind, sent[1].path);
   const std::string id = center_test::stored_machine_id();
-  EXPECT_EQ("{" + description(id) + ",\"token\":\"tok+en/1\"}\n",
+  EXPECT_EQ(document(id, "token", "tok+en/1"),
             center_test::message_of(sent[1].body, false));
   EXPECT_EQ(kLogout, sent[2].path);
   EXPECT_EQ("{\"token\":\"tok+en/1\"}\n", center_test::message_of(sent[2].body, false));
