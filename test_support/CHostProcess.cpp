@@ -17,6 +17,7 @@
 #include <cstring>
 #include <thread>
 
+#include "PrivateEtc.h"
 #include "TempDir.h"
 
 namespace test_support {
@@ -114,9 +115,10 @@ void hide_install_dir_names() {
   }
 }
 
-// `version_file` null: no version_control at all.
+// `version_file` null: no version_control at all. `etc_overlay` non-null:
+// the mount options of an overlay to put over /etc.
 void enter_private_namespaces(const char* version_file, const char* content,
-                              std::size_t length) {
+                              std::size_t length, const char* etc_overlay) {
   if (::unshare(kNamespaceFlags) != 0) child_fail("unshare of mount, network and IPC");
   if (::mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) {
     child_fail("making the mounts private");
@@ -125,6 +127,9 @@ void enter_private_namespaces(const char* version_file, const char* content,
     redirect_version_control(version_file, content, length);
   } else {
     hide_install_dir_names();
+  }
+  if (etc_overlay != nullptr && ::mount("overlay", "/etc", "overlay", 0, etc_overlay) != 0) {
+    child_fail("mounting an overlay over /etc");
   }
   bring_loopback_up();
 }
@@ -200,7 +205,8 @@ bool CHostProcess::spawn(const std::string& program, const std::vector<std::stri
     ::dup2(log_fd, STDERR_FILENO);
     if (private_namespaces_) {
       enter_private_namespaces(name_install_dir_ ? version_file_.c_str() : nullptr,
-                               version_line.data(), version_line.size());
+                               version_line.data(), version_line.size(),
+                               etc_overlay_.empty() ? nullptr : etc_overlay_.c_str());
     }
     ::execv(program.c_str(), argv.data());
     ::_exit(127);
@@ -255,6 +261,15 @@ void CHostProcess::use_private_namespaces_unnamed() {
   private_install_dir_.clear();
   version_file_.clear();
   name_install_dir_ = false;
+}
+
+bool CHostProcess::use_private_etc(const std::string& dir) {
+  std::string why;
+  if (!prepare_etc_overlay(dir, etc_overlay_, why)) {
+    error_ = why;
+    return false;
+  }
+  return true;
 }
 
 bool CHostProcess::write_version_file(const std::string& line) {

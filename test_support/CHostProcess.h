@@ -56,6 +56,10 @@ class CHostProcess {
   // /usr/local, so that whatever would reach the default install directory
   // lands in a throwaway file system instead.
   void use_private_namespaces_unnamed();
+  // With private namespaces, also an overlay over the child's /etc whose
+  // writes (the machine id, say) land below `dir`, an existing empty
+  // directory. False, with error(), when `dir` cannot be prepared.
+  bool use_private_etc(const std::string& dir);
   // Whether this process may make those namespaces; false with `why`.
   static bool namespaces_available(std::string& why);
   // "/proc/<pid>/ns/ipc" of the running child: where to send messages meant
@@ -97,6 +101,7 @@ class CHostProcess {
   std::string private_install_dir_;  // what its version_control names
   std::string version_file_;         // its /var/log/version_control
   bool name_install_dir_ = true;     // false: the child has no version_control
+  std::string etc_overlay_;          // mount options of its /etc overlay, or empty
   pid_t pid_ = -1;
   int stdout_fd_ = -1;
   int exit_status_ = -1;
