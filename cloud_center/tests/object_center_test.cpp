@@ -2,7 +2,9 @@
 // sends, what it hands back and what its file log says.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <fstream>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -170,6 +172,27 @@ TEST_F(ObjectCenterTest, ACenterThatFailsTheConfiguredCaIsLoggedOnceWithTheReaso
 
   start_object("1", center_->ca_file());
   EXPECT_TRUE(impl_->verification_token("c", response));
+}
+
+TEST_F(ObjectCenterTest, SeveralThreadsUseTheObjectAtOnce) {
+  center_->script("/server/validate_token", {reply("{\"errorcode\":\"0\"}")});
+  center_->script("/server/server_login",
+                  {reply("{\"errorcode\":\"0\",\"data\":{\"accessToken\":\"T\"}}")});
+  const int kThreads = 4, kRounds = 3;
+  std::atomic<int> succeeded(0);
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([&] {
+      for (int i = 0; i < kRounds; ++i) {
+        std::string response, token, ip;
+        succeeded += impl_->verification_token("t", response);
+        succeeded += impl_->login_to_cloud_center(token, ip, response) && token == "T";
+      }
+    });
+  }
+  for (std::thread& thread : threads) thread.join();
+  EXPECT_EQ(2 * kThreads * kRounds, succeeded.load());
+  EXPECT_EQ(static_cast<std::size_t>(2 * kThreads * kRounds), center_->requests().size());
 }
 
 }  // namespace
