@@ -3,6 +3,7 @@
 //   cloud_join                     the identifier from <install dir>/config/other/cloud_center_uuid
 //   cloud_join IDENTIFIER          with a cloud-center identifier
 //   cloud_join USER PASSWORD       with an account of the center
+//   cloud_join --help              this usage
 //
 // Prints nothing and exits 0 on success (or when there is no identifier
 // file); otherwise prints "Error Code[<code>]: <message>" and exits 255.
@@ -10,12 +11,34 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "cloud_center/join.h"
 #include "utility/CUnixHelper.h"
 
+namespace {
+
+const char kUsage[] =
+    "usage: cloud_join                 join with the identifier kept in\n"
+    "                                  <install dir>/config/other/cloud_center_uuid\n"
+    "       cloud_join IDENTIFIER      join with a cloud-center identifier\n"
+    "       cloud_join USER PASSWORD   join with an account of the cloud center\n"
+    "The cloud center's address is the cloud_center entry of <install dir>/config.xml.\n"
+    "Prints nothing and exits 0 on success; otherwise prints \"Error Code[<code>]: <message>\"\n"
+    "and exits 255. Run as root: the machine id is kept in /etc/.markmid.\n";
+
+bool asks_for_help(int argc, char** argv) {
+  return argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0);
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
+  if (asks_for_help(argc, argv)) {
+    std::fputs(kUsage, stdout);
+    return 0;
+  }
   int code = 0;
   std::string message;
   const std::string install_dir = utility::CUnixHelper::get_zelmor_path();

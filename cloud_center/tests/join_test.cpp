@@ -103,6 +103,13 @@ TEST_F(JoinTest, WithoutArgumentsTheIdentifierFileIsRegisteredAndWithoutTheFileN
             center_test::message_of(sent[0].body, true));
 }
 
+TEST_F(JoinTest, HelpIsPrintedWithoutJoining) {
+  test_support::CProgram::Outcome run = join({"--help"});
+  EXPECT_EQ(0, run.status);
+  EXPECT_EQ(0u, run.out.find("usage: cloud_join"));
+  EXPECT_TRUE(center_->requests().empty());
+}
+
 TEST_F(JoinTest, TheIdentifierIsTheFirst127BytesOfTheFirstLineAndAnEmptyArgumentIsSentAsIs) {
   center_->script(kRegister, {code("304")});  // already registered: still a success
   install_.write("config/other/cloud_center_uuid", std::string(200, 'u') + "\n");
