@@ -5,6 +5,8 @@
 #include <string>
 #include <utility>
 
+#include "utility/json_string.h"
+
 namespace console {
 
 COrderedJson COrderedJson::from_bool(bool value) {
@@ -78,7 +80,7 @@ void COrderedJson::write(std::string& out) const {
       out += string_;
       return;
     case kString:
-      write_string(string_, out);
+      utility::append_json_string(string_, out);
       return;
     case kArray:
     case kObject:
@@ -89,50 +91,12 @@ void COrderedJson::write(std::string& out) const {
   for (std::size_t i = 0; i < items_.size(); ++i) {
     if (i > 0) out += ',';
     if (object) {
-      write_string(keys_[i], out);
+      utility::append_json_string(keys_[i], out);
       out += ':';
     }
     items_[i].write(out);
   }
   out += object ? '}' : ']';
-}
-
-void COrderedJson::write_string(const std::string& utf8, std::string& out) {
-  out += '"';
-  for (char c : utf8) {
-    switch (c) {
-      case '"':
-        out += "\\\"";
-        break;
-      case '\\':
-        out += "\\\\";
-        break;
-      case '\b':
-        out += "\\b";
-        break;
-      case '\f':
-        out += "\\f";
-        break;
-      case '\n':
-        out += "\\n";
-        break;
-      case '\r':
-        out += "\\r";
-        break;
-      case '\t':
-        out += "\\t";
-        break;
-      default:
-        if (static_cast<unsigned char>(c) < 0x20) {
-          char escaped[8];
-          std::snprintf(escaped, sizeof escaped, "\\u%04x", static_cast<unsigned>(c));
-          out += escaped;
-        } else {
-          out += c;
-        }
-    }
-  }
-  out += '"';
 }
 
 }  // namespace console

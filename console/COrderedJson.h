@@ -40,7 +40,6 @@ class COrderedJson {
 
  private:
   void write(std::string& out) const;
-  static void write_string(const std::string& utf8, std::string& out);
 
   Kind kind_ = kNull;
   bool flag_ = false;

@@ -6,6 +6,7 @@
 #include "cloud_center/IObj_CloudCenter.h"
 #include "cloud_center/center_config.h"
 #include "utility/CGbkConverter.h"
+#include "utility/json_string.h"
 
 namespace host {
 
@@ -53,20 +54,9 @@ std::string utf8_of_local(const std::string& text) {
 
 // A JSON string of UTF-8 `text`.
 std::string quoted(const std::string& text) {
-  std::string out = "\"";
-  for (char c : text) {
-    if (c == '"' || c == '\\') {
-      out += '\\';
-      out += c;
-    } else if (static_cast<unsigned char>(c) < 0x20) {
-      char escaped[8];
-      std::snprintf(escaped, sizeof escaped, "\\u%04x", static_cast<unsigned>(c));
-      out += escaped;
-    } else {
-      out += c;
-    }
-  }
-  return out + '"';
+  std::string out;
+  utility::append_json_string(text, out);
+  return out;
 }
 
 // "[a,b]" and "{a,b}" around elements or "\"key\":value" members.

@@ -4,5 +4,6 @@ target_sources(utility PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/CConv.cpp
   ${CMAKE_CURRENT_LIST_DIR}/CStr.cpp
   ${CMAKE_CURRENT_LIST_DIR}/MD5.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/json_string.cpp
   ${CMAKE_CURRENT_LIST_DIR}/md5wrapper.cpp
   ${CMAKE_CURRENT_LIST_DIR}/url_encode.cpp)

@@ -166,7 +166,7 @@ TEST_F(StatusTest, DescribesEveryPluginTriedTheObjectsAndTheCloudCenter) {
   std::string json_install = dir_.path() + "/in\\\"st\\\\all";
   const std::string expected =
       "{\"install_dir\":\"" + json_install +
-      "\",\"socket\":\"/run/中\\u0009.sock\","
+      "\",\"socket\":\"/run/中\\t.sock\","
       "\"plugins\":["
       "{\"file\":\"libtest_iface_linux.so\",\"loaded\":true,\"entries\":" +
       entries_of("libtest_iface_linux.so", "0x98FF0000") +
