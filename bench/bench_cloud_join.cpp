@@ -50,33 +50,6 @@ const int kWarmUpRounds = 3;
 const int kRounds = 30;
 const double kGoalVsCurl = 1.5;
 
-// The private /etc and /var/log of this process; the scratch directory
-// holding the overlay's writes goes when the mounts are gone.
-class PrivateMounts {
- public:
-  PrivateMounts() = default;
-  PrivateMounts(const PrivateMounts&) = delete;
-  PrivateMounts& operator=(const PrivateMounts&) = delete;
-  ~PrivateMounts() {
-    if (!entered_) return;
-    ::umount2("/var/log", MNT_DETACH);
-    ::umount2("/etc", MNT_DETACH);
-  }
-
-  // Call before any thread starts. False with `why` when the kernel refuses.
-  bool enter(std::string& why) {
-    if (!test_support::enter_private_etc(scratch_.path(), why)) return false;
-    entered_ = true;
-    if (::mount("tmpfs", "/var/log", "tmpfs", 0, "mode=0755,size=1m") == 0) return true;
-    why = std::string("mounting a tmpfs over /var/log: ") + std::strerror(errno);
-    return false;
-  }
-
- private:
-  test_support::TempDir scratch_;
-  bool entered_ = false;
-};
-
 // One run of a program to its end.
 struct Run {
   int status = -1;  // exit status; 128 + signal; -1 when it could not run
@@ -196,7 +169,7 @@ bool check_requests(const CTestCenter& center, const std::string& body, std::siz
 }  // namespace
 
 int main() {
-  PrivateMounts mounts;
+  test_support::CPrivateMounts mounts;
   std::string why;
   if (!mounts.enter(why)) {
     std::fprintf(stderr, "bench_cloud_join: cannot measure without private mounts: %s\n",

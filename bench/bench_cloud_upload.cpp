@@ -46,33 +46,6 @@ const std::size_t kWriteBlock = 64u << 10;
 const int kUploads = 5;
 const double kGoalGrowthVsFile = 2;
 
-// The private /etc and /var/log of this process; the scratch directory
-// holding the overlay's writes goes when the mounts are gone.
-class PrivateMounts {
- public:
-  PrivateMounts() = default;
-  PrivateMounts(const PrivateMounts&) = delete;
-  PrivateMounts& operator=(const PrivateMounts&) = delete;
-  ~PrivateMounts() {
-    if (!entered_) return;
-    ::umount2("/var/log", MNT_DETACH);
-    ::umount2("/etc", MNT_DETACH);
-  }
-
-  // Call before any thread starts. False with `why` when the kernel refuses.
-  bool enter(std::string& why) {
-    if (!test_support::enter_private_etc(scratch_.path(), why)) return false;
-    entered_ = true;
-    if (::mount("tmpfs", "/var/log", "tmpfs", 0, "mode=0755,size=1m") == 0) return true;
-    why = std::string("mounting a tmpfs over /var/log: ") + std::strerror(errno);
-    return false;
-  }
-
- private:
-  test_support::TempDir scratch_;
-  bool entered_ = false;
-};
-
 std::string config_xml(const std::string& center) {
   return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Data>\n"
          "  <var name=\"cloud_center\" value=\"" +
@@ -169,7 +142,7 @@ void report(std::vector<Upload>& uploads) {
 }  // namespace
 
 int main() {
-  PrivateMounts mounts;
+  test_support::CPrivateMounts mounts;
   std::string why;
   if (!mounts.enter(why)) {
     std::fprintf(stderr, "bench_cloud_upload: cannot measure without private mounts: %s\n",

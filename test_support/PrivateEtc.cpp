@@ -47,4 +47,18 @@ bool enter_private_etc(const std::string& dir, std::string& why) {
   return true;
 }
 
+CPrivateMounts::~CPrivateMounts() {
+  if (!entered_) return;
+  ::umount2("/var/log", MNT_DETACH);
+  ::umount2("/etc", MNT_DETACH);
+}
+
+bool CPrivateMounts::enter(std::string& why) {
+  if (!enter_private_etc(scratch_.path(), why)) return false;
+  entered_ = true;
+  if (::mount("tmpfs", "/var/log", "tmpfs", 0, "mode=0755,size=1m") == 0) return true;
+  why = failed("mounting a tmpfs over /var/log");
+  return false;
+}
+
 }  // namespace test_support

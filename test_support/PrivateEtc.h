@@ -8,6 +8,8 @@
 
 #include <string>
 
+#include "TempDir.h"
+
 namespace test_support {
 
 // Call before any thread starts (a threaded process cannot change its mount
@@ -19,6 +21,25 @@ bool enter_private_etc(const std::string& dir, std::string& why);
 // child that mounts it itself ("lowerdir=/etc,upperdir=<dir>/upper,...").
 // Makes the two directories.
 bool prepare_etc_overlay(const std::string& dir, std::string& options, std::string& why);
+
+// A private /etc (the overlay above) and an empty /var/log (a tmpfs, so
+// that /var/log/version_control can name a test's install directory) for
+// the whole process, for test and benchmark mains. The mounts are detached
+// and the overlay's scratch directory removed when the object goes.
+class CPrivateMounts {
+ public:
+  CPrivateMounts() = default;
+  ~CPrivateMounts();
+  CPrivateMounts(const CPrivateMounts&) = delete;
+  CPrivateMounts& operator=(const CPrivateMounts&) = delete;
+
+  // Call before any thread starts. False with `why` when the kernel refuses.
+  bool enter(std::string& why);
+
+ private:
+  TempDir scratch_;
+  bool entered_ = false;
+};
 
 }  // namespace test_support
 

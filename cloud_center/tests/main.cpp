@@ -49,26 +49,9 @@ std::string config_xml(const std::string& center, const std::string& upload_log,
 
 }  // namespace center_test
 
-namespace {
-
-bool enter_private_mounts(std::string& why) {
-  char scratch[] = "/tmp/cloud-center-test-XXXXXX";
-  if (::mkdtemp(scratch) == nullptr) {
-    why = std::string("mkdtemp: ") + std::strerror(errno);
-    return false;
-  }
-  if (!test_support::enter_private_etc(scratch, why)) return false;
-  if (::mount("tmpfs", "/var/log", "tmpfs", 0, "mode=0755,size=1m") != 0) {
-    why = std::string("mounting a tmpfs over /var/log: ") + std::strerror(errno);
-    return false;
-  }
-  return true;
-}
-
-}  // namespace
-
 int main(int argc, char** argv) {
-  center_test::g_private_mounts = enter_private_mounts(center_test::g_why_not);
+  test_support::CPrivateMounts mounts;
+  center_test::g_private_mounts = mounts.enter(center_test::g_why_not);
   if (!center_test::g_private_mounts)
     std::fprintf(stderr, "private mounts refused (%s): most tests are skipped\n",
                  center_test::g_why_not.c_str());
