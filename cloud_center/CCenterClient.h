@@ -16,9 +16,9 @@
 
 class CCenterClient {
  public:
-  static const std::size_t kMaxReply = 4u << 20;       // a longer reply is a transport failure
-  static const long kTransferTimeout = 10;             // seconds, every request
-  static const long long kMaxUploadSize = 20971520;    // bytes of an uploaded file
+  static const std::size_t kMaxReply = 4u << 20;     // a longer reply is a transport failure
+  static const long kTransferTimeout = 10;           // seconds, every request
+  static const long long kMaxUploadSize = 20971520;  // bytes of an uploaded file
 
   // `center`: host[:port], put between "https://" and the path; an empty
   // one sends nothing (kNotSent). `ca_file` empty: the center's certificate

@@ -38,7 +38,6 @@ bool CCloudCenter::verification_token(const std::string& token, std::string& res
   return impl_->verification_token(token, response);
 }
 
-bool CCloudCenter::upload_score_to_cloud_center(const unsigned int& score,
-                                                std::string& response) {
+bool CCloudCenter::upload_score_to_cloud_center(const unsigned int& score, std::string& response) {
   return impl_->upload_score_to_cloud_center(score, response);
 }

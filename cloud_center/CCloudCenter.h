@@ -21,8 +21,7 @@ class CCloudCenter : public IObj_CloudCenter {
   bool send_statistical(std::string& response, bool flag) override;
   bool send_local_domains(const std::string& domain, std::string& response) override;
   bool upload_info_to_cloud_center(int type, const char* entity) override;
-  bool login_to_cloud_center(std::string& token, std::string& ip,
-                             std::string& response) override;
+  bool login_to_cloud_center(std::string& token, std::string& ip, std::string& response) override;
   bool upload_file_to_cloud_center(const std::string& path) override;
   bool verification_token(const std::string& token, std::string& response) override;
   bool upload_score_to_cloud_center(const unsigned int& score, std::string& response) override;

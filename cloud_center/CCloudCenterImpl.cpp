@@ -182,8 +182,7 @@ bool CCloudCenterImpl::upload_score_to_cloud_center(const unsigned int& score,
 }
 
 bool CCloudCenterImpl::bind_user_machineId(const std::string& user, const std::string& password,
-                                           const std::string& machine_id,
-                                           std::string& response) {
+                                           const std::string& machine_id, std::string& response) {
   CRequestDocument document;
   document.set("username", user);
   document.set("password", password);

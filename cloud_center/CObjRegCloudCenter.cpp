@@ -45,9 +45,8 @@ void log_registration_failure(const void* self, ec::EC code) {
 CObjRegCloudCenter::~CObjRegCloudCenter() { delete impl_; }
 
 ec::EC CObjRegCloudCenter::init(void*) {
-  char* location = (fwbase::IRunLog::ms_type_sign & fwbase::IRunLog::kTrace)
-                       ? trace_location(this)
-                       : nullptr;
+  char* location =
+      (fwbase::IRunLog::ms_type_sign & fwbase::IRunLog::kTrace) ? trace_location(this) : nullptr;
   trace("Call: ", location);
   if (impl_ != nullptr) release();  // a second init starts afresh
   const std::string install_dir = utility::CUnixHelper::get_zelmor_path();

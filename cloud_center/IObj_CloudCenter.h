@@ -40,8 +40,7 @@ class IObj_CloudCenter : public fwbase::IGlobalEnv::IObject {
                                      std::string& response) = 0;
   virtual bool upload_file_to_cloud_center(const std::string& path) = 0;
   virtual bool verification_token(const std::string& token, std::string& response) = 0;
-  virtual bool upload_score_to_cloud_center(const unsigned int& score,
-                                            std::string& response) = 0;
+  virtual bool upload_score_to_cloud_center(const unsigned int& score, std::string& response) = 0;
 };
 
 #endif  // CLOUD_CENTER_IOBJ_CLOUDCENTER_H_

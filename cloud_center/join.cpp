@@ -25,8 +25,8 @@ const int kLoginTransport = -3;
 const int kLoginNotJson = -4;
 const int kBindTransport = -5;
 const int kBindNotJson = -6;
-const long kLoginKnown = 24;       // the center already had the session
-const long kAlreadyJoined = 304;   // the center already had the machine
+const long kLoginKnown = 24;      // the center already had the session
+const long kAlreadyJoined = 304;  // the center already had the machine
 const std::size_t kIdentifierBuffer = 128;
 
 const char kNoMachineId[] = "获取服务器机器码失败";
@@ -117,8 +117,7 @@ bool read_center(const std::string& install_dir, std::string& center, int& code,
 }
 
 bool login_with(const std::string& center, const std::string& ca_file, const std::string& user,
-                const std::string& password, std::string& token, int& code,
-                std::string& message) {
+                const std::string& password, std::string& token, int& code, std::string& message) {
   CCenterReply reply =
       send(center, ca_file, endpoint::kClientLogin, credentials_body(user, password));
   switch (reply.outcome) {
@@ -157,8 +156,7 @@ bool bind_with(const std::string& install_dir, const std::string& center,
   return judge_registration(reply, code, message);
 }
 
-bool logout_with(const std::string& center, const std::string& ca_file,
-                 const std::string& token) {
+bool logout_with(const std::string& center, const std::string& ca_file, const std::string& token) {
   CRequestDocument document;
   document.set("token", token);
   CCenterReply reply = send(center, ca_file, endpoint::kLoginOut, plain_json_body(document));

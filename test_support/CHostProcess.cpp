@@ -76,8 +76,7 @@ void write_text(const char* text) {
 }
 
 // Points /var/log/version_control of the new mount namespace at `version_file`.
-void redirect_version_control(const char* version_file, const char* content,
-                              std::size_t length) {
+void redirect_version_control(const char* version_file, const char* content, std::size_t length) {
   if (::access(kVersionControl, F_OK) == 0) {
     if (::mount(version_file, kVersionControl, nullptr, MS_BIND, nullptr) != 0) {
       child_fail("bind-mounting over /var/log/version_control");
@@ -117,8 +116,8 @@ void hide_install_dir_names() {
 
 // `version_file` null: no version_control at all. `etc_overlay` non-null:
 // the mount options of an overlay to put over /etc.
-void enter_private_namespaces(const char* version_file, const char* content,
-                              std::size_t length, const char* etc_overlay) {
+void enter_private_namespaces(const char* version_file, const char* content, std::size_t length,
+                              const char* etc_overlay) {
   if (::unshare(kNamespaceFlags) != 0) child_fail("unshare of mount, network and IPC");
   if (::mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) {
     child_fail("making the mounts private");

@@ -11,9 +11,7 @@ namespace test_support {
 
 namespace {
 
-std::string failed(const std::string& step) {
-  return step + " failed: " + std::strerror(errno);
-}
+std::string failed(const std::string& step) { return step + " failed: " + std::strerror(errno); }
 
 }  // namespace
 

@@ -27,9 +27,9 @@ std::string config_xml(const std::string& center, const std::string& upload_log 
 
 }  // namespace center_test
 
-#define REQUIRE_PRIVATE_MOUNTS()                                                     \
-  do {                                                                               \
-    if (!center_test::g_private_mounts) GTEST_SKIP() << center_test::g_why_not;      \
+#define REQUIRE_PRIVATE_MOUNTS()                                                \
+  do {                                                                          \
+    if (!center_test::g_private_mounts) GTEST_SKIP() << center_test::g_why_not; \
   } while (0)
 
 #endif  // CLOUD_CENTER_TESTS_CENTERTEST_H_

@@ -56,21 +56,24 @@ class JoinTest : public ::testing::Test {
   // The document the tool must send: the host description from the same
   // code the tool runs, the machine id and one more text member, written in
   // byte order of the names.
-  std::string document(const std::string& id, const std::string& name,
-                       const std::string& value) {
+  std::string document(const std::string& id, const std::string& name, const std::string& value) {
     std::string mac, ip, os, version, package, pcname;
     unsigned int type = 0, os_type = 0;
     join_tool::get_pc_info(install_.path(), mac, ip, os, version, package, type, os_type, pcname);
     EXPECT_EQ("join-test-host", pcname);
     EXPECT_EQ("Debian GNU/Linux 12 ", os);
     auto text = [](const std::string& v) { return "\"" + v + "\""; };
-    std::map<std::string, std::string> members{
-        {"groupId", "-1"},           {"ip", text(ip)},
-        {"mac", text(mac)},          {"machineName", text(pcname)},
-        {"newMachineId", text(id)},  {"osType", text(std::to_string(os_type))},
-        {"operatingSystem", text(os)}, {"packageNum", text("unknown")},
-        {"softwareVersion", text("2.5.1")}, {"type", text(std::to_string(type))},
-        {name, text(value)}};
+    std::map<std::string, std::string> members{{"groupId", "-1"},
+                                               {"ip", text(ip)},
+                                               {"mac", text(mac)},
+                                               {"machineName", text(pcname)},
+                                               {"newMachineId", text(id)},
+                                               {"osType", text(std::to_string(os_type))},
+                                               {"operatingSystem", text(os)},
+                                               {"packageNum", text("unknown")},
+                                               {"softwareVersion", text("2.5.1")},
+                                               {"type", text(std::to_string(type))},
+                                               {name, text(value)}};
     std::string json;
     for (const auto& member : members)
       json += (json.empty() ? "{\"" : ",\"") + member.first + "\":" + member.second;
@@ -99,8 +102,7 @@ TEST_F(JoinTest, WithoutArgumentsTheIdentifierFileIsRegisteredAndWithoutTheFileN
   EXPECT_EQ(kRegister, sent[0].path);
   const std::string id = center_test::stored_machine_id();
   ASSERT_EQ(32u, id.size());
-  EXPECT_EQ(document(id, "uuid", "c0ffee-uuid"),
-            center_test::message_of(sent[0].body, true));
+  EXPECT_EQ(document(id, "uuid", "c0ffee-uuid"), center_test::message_of(sent[0].body, true));
 }
 
 TEST_F(JoinTest, HelpIsPrintedWithoutJoining) {
@@ -133,7 +135,12 @@ TEST_F(JoinTest, FailuresPrintOneLineWithTheirCodeAndExit255) {
        "Error Code[17]: 机器已禁用\n"},
       {"not JSON", CTestCenter::Answer::with_body("<html>502</html>"),
        "Error Code[-6]: parse result error\n"},
-      {"hung up", [] { CTestCenter::Answer a; a.close = true; return a; }(),
+      {"hung up",
+       [] {
+         CTestCenter::Answer a;
+         a.close = true;
+         return a;
+       }(),
        "Error Code[-5]: bind_server curl_easy_perform\n"},
   };
   for (const Case& c : cases) {
@@ -172,8 +179,7 @@ TEST_F(JoinTest, AnAccountLogsInBindsTheMachineWithTheTokenAndLogsOut) {
   EXPECT_EQ("username=ad+min&password=p%26ss%3D1", sent[0].body);
   EXPECT_EQ(kBind, sent[1].path);
   const std::string id = center_test::stored_machine_id();
-  EXPECT_EQ(document(id, "token", "tok+en/1"),
-            center_test::message_of(sent[1].body, false));
+  EXPECT_EQ(document(id, "token", "tok+en/1"), center_test::message_of(sent[1].body, false));
   EXPECT_EQ(kLogout, sent[2].path);
   EXPECT_EQ("{\"token\":\"tok+en/1\"}\n", center_test::message_of(sent[2].body, false));
 }
@@ -189,8 +195,7 @@ TEST_F(JoinTest, AFailedLogInOrBindingEndsTheFlowWithoutALogOut) {
   test_support::CProgram::Outcome unbound = join({"admin", "right"});
   EXPECT_EQ(255, unbound.status);
   EXPECT_EQ("Error Code[9]: quota\n", unbound.out);
-  for (const CTestCenter::Request& request : center_->requests())
-    EXPECT_NE(kLogout, request.path);
+  for (const CTestCenter::Request& request : center_->requests()) EXPECT_NE(kLogout, request.path);
 }
 
 TEST_F(JoinTest, WithACaFileTheCentersCertificateIsCheckedAndARefusalIsExplained) {

@@ -4,8 +4,8 @@
 
 #include <atomic>
 #include <fstream>
-#include <thread>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "cloud_center/CCloudCenterImpl.h"
@@ -118,12 +118,11 @@ TEST_F(ObjectCenterTest, SingleRequestsSendTheirMembersAndSucceedOnlyOnCodeZero)
   EXPECT_EQ("{\"errorcode\":\"304\"}", response);
   std::string score = last_document();
   EXPECT_EQ(0u, score.find("{\"inspectionTime\":\"")) << score;
-  EXPECT_NE(std::string::npos, score.find("  \",\"newMachineId\":\"" + id_ +
-                                          "\",\"score\":\"4294967295\"}\n"));
+  EXPECT_NE(std::string::npos,
+            score.find("  \",\"newMachineId\":\"" + id_ + "\",\"score\":\"4294967295\"}\n"));
 
   EXPECT_TRUE(impl_->send_local_domains("www.example.com", response));
-  EXPECT_EQ("{\"domain\":\"www.example.com\",\"newMachineId\":\"" + id_ + "\"}\n",
-            last_document());
+  EXPECT_EQ("{\"domain\":\"www.example.com\",\"newMachineId\":\"" + id_ + "\"}\n", last_document());
 
   EXPECT_TRUE(impl_->bind_user_machineId("u", "p", "given-id", response));
   EXPECT_EQ("{\"newMachineId\":\"given-id\",\"password\":\"p\",\"username\":\"u\"}\n",
@@ -151,8 +150,8 @@ TEST_F(ObjectCenterTest, LogUploadsWrapTheEntityAsGivenAndLogTheOutcome) {
 
 TEST_F(ObjectCenterTest, AFileUploadRefusedByTheCenterLogsItsMessage) {
   dir_.write("upload/report.txt", "report");
-  center_->script("/server/swfupload", {reply("{\"errorcode\":0}"),
-                                        reply(u8"{\"errorcode\":7,\"errormeg\":\"太大\"}")});
+  center_->script("/server/swfupload",
+                  {reply("{\"errorcode\":0}"), reply(u8"{\"errorcode\":7,\"errormeg\":\"太大\"}")});
   EXPECT_TRUE(impl_->upload_file_to_cloud_center(dir_.file("upload/report.txt")));
   EXPECT_FALSE(impl_->upload_file_to_cloud_center(dir_.file("upload/report.txt")));
   EXPECT_NE(std::string::npos, log().find("upload file to cloud center :太大"));

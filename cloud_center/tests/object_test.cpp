@@ -61,7 +61,8 @@ TEST_F(ObjectTest, LogUploadsAreRefusedWithoutSendingUnlessSwitchedOnWithAKnownT
     int type;
     const char* entity;
   } cases[] = {
-      {"0", 0, "{}"}, {"", 1, "{}"}, {"1", 4, "{}"}, {"1", -1, "{}"}, {"1", 2, ""}, {"1", 3, nullptr},
+      {"0", 0, "{}"},  {"", 1, "{}"}, {"1", 4, "{}"},
+      {"1", -1, "{}"}, {"1", 2, ""},  {"1", 3, nullptr},
   };
   for (const Case& c : cases) {
     dir_.write("config.xml", center_test::config_xml("127.0.0.1:9", c.upload_log));

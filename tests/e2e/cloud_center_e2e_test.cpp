@@ -36,7 +36,8 @@ class CloudCenterHostTest : public ::testing::Test {
     if (!test_support::CHostProcess::namespaces_available(why)) GTEST_SKIP() << why;
     install_.write("config.xml",
                    "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Data>\n"
-                   "  <var name=\"cloud_center\" value=\"" + std::string(kCenter) +
+                   "  <var name=\"cloud_center\" value=\"" +
+                       std::string(kCenter) +
                        "\"/>\n  <var name=\"version\" value=\"1.0.0\"/>\n</Data>\n");
     etc_.make_dirs("overlay");
     host_.use_private_namespaces(install_.path());
@@ -46,7 +47,8 @@ class CloudCenterHostTest : public ::testing::Test {
   void start() {
     ASSERT_TRUE(host_.start(std::string(AGENT_BIN_DIR) + "/agent_host", install_.path(),
                             AGENT_LIB_DIR, "cloud_center"))
-        << host_.error() << "\n" << host_.log_text();
+        << host_.error() << "\n"
+        << host_.log_text();
   }
 
   Json::Value status() {
@@ -75,7 +77,8 @@ TEST_F(CloudCenterHostTest, StatusShowsTheObjectWithTheMachineIdItKeepsAcrossRes
   EXPECT_EQ("cloud_center_reg", plugin["entries"][0]["entry"].asString());
   EXPECT_EQ("0x84010000", plugin["entries"][0]["init"].asString());
   bool listed = false;
-  for (const Json::Value& name : first["objects"]) listed |= name.asString() == "obj.m.cloud.center";
+  for (const Json::Value& name : first["objects"])
+    listed |= name.asString() == "obj.m.cloud.center";
   EXPECT_TRUE(listed);
 
   const std::string id = first["cloud_center"]["machine_id"].asString();
