@@ -1,0 +1,14 @@
+// One virtual host as the web server managers report it.
+#ifndef WEB_SERVER_MANAGER_IMPL_APACHEVIRTUALHOST_H_
+#define WEB_SERVER_MANAGER_IMPL_APACHEVIRTUALHOST_H_
+
+#include <string>
+
+struct ApacheVirtualHost {
+  std::string ip;             // listen address text, "*" for all
+  std::string port;           // listen port text
+  std::string server_name;    // host name, or "*:" + port when it has no usable one
+  std::string document_root;  // the site's root, without a trailing slash or backslash
+};
+
+#endif  // WEB_SERVER_MANAGER_IMPL_APACHEVIRTUALHOST_H_
