@@ -64,8 +64,8 @@ TEST(ApacheProcessList, LastMatchingLineWithoutGrep) {
   for (const Row& row : rows) {
     SCOPED_TRACE(row.lines);
     apache::PsProcess process;
-    ASSERT_EQ(row.found, apache::find_last_process(std::string(header) + row.lines, row.word,
-                                                   process));
+    ASSERT_EQ(row.found,
+              apache::find_last_process(std::string(header) + row.lines, row.word, process));
     EXPECT_EQ(row.any, apache::any_process_with(std::string(header) + row.lines, row.word));
     if (!row.found) continue;
     EXPECT_EQ(row.pid, process.pid);

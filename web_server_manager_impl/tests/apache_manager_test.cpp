@@ -132,11 +132,13 @@ class ApacheManagerTest : public ::testing::Test {
       ASSERT_LT(std::chrono::steady_clock::now(), give_up) << "server did not start";
       std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
-    set_processes("UID          PID    PPID  C STIME TTY          TIME CMD\n"
-                  "root           1       0  0 01:00 ?        00:00:01 /sbin/init\n"
-                  "root " + std::to_string(server_) + " 1 0 01:00 ? 00:00:00 " +
-                  (ps_column.empty() ? exe : ps_column) + " -DFOREGROUND\n"
-                  "root 4242 4000 0 01:00 pts/0 00:00:00 grep httpd\n");
+    set_processes(
+        "UID          PID    PPID  C STIME TTY          TIME CMD\n"
+        "root           1       0  0 01:00 ?        00:00:01 /sbin/init\n"
+        "root " +
+        std::to_string(server_) + " 1 0 01:00 ? 00:00:00 " + (ps_column.empty() ? exe : ps_column) +
+        " -DFOREGROUND\n"
+        "root 4242 4000 0 01:00 pts/0 00:00:00 grep httpd\n");
   }
 
   void stop_server() {
@@ -194,17 +196,17 @@ TEST_F(ApacheManagerTest, DiscoveryTrustsOnlyTheRootOwnedExecutableOfTheProcess)
     std::string relative = "row" + std::to_string(index++) + "/usr/local/apache2";
     use_install_dir(dir_.file(relative + "-install"));
     start_server(relative + "/bin/httpd", row.mode, row.owner, row.ps_column);
-    write_script(dir_.file(relative + "/bin/apachectl"), "cat <<'EOF'\n" +
-                                                             std::string(kReport24) + "EOF\n");
+    write_script(dir_.file(relative + "/bin/apachectl"),
+                 "cat <<'EOF'\n" + std::string(kReport24) + "EOF\n");
 
     EXPECT_EQ(row.accepted, manager().add_apache_plugin());
     if (row.accepted) {
       EXPECT_EQ(dir_.file(relative), setting("apache_path"));
       EXPECT_EQ("2.4", setting("apache_version"));
       EXPECT_EQ("64-bit", setting("apache_arch"));
-      EXPECT_EQ("LoadModule zelmor_apache_filter \"" + install_ +
-                    "/zelmor_apache_filter_2.4.so\"\n",
-                read_file(install_ + kPluginConf));
+      EXPECT_EQ(
+          "LoadModule zelmor_apache_filter \"" + install_ + "/zelmor_apache_filter_2.4.so\"\n",
+          read_file(install_ + kPluginConf));
     } else {
       EXPECT_EQ(host::CGlobalConfig::kTemplate, read_file(install_ + kSettings));
       EXPECT_FALSE(dir_.exists(relative + "-install" + kPluginConf));
@@ -339,8 +341,8 @@ TEST_F(ApacheManagerTest, RewriteThatCannotBeCompletedLeavesTheFile) {
     ::unlink((conf_dir + "/filler").c_str());
     ASSERT_TRUE(test_support::fill_file_system(conf_dir + "/filler"));
 
-    EXPECT_EQ(2, row.install ? manager().install_apache_plugin()
-                             : manager().uninstall_apache_plugin());
+    EXPECT_EQ(
+        2, row.install ? manager().install_apache_plugin() : manager().uninstall_apache_plugin());
     EXPECT_EQ(row.content, read_file(conf_dir + "/httpd.conf"));
     EXPECT_TRUE(log_.saw("No space left on device"));
   }
@@ -353,8 +355,8 @@ TEST_F(ApacheManagerTest, RewriteKeepsOwnerAndMode) {
   ASSERT_EQ(0, ::chmod(conf.c_str(), 0640));
   for (int step = 0; step < 2; ++step) {
     SCOPED_TRACE(step == 0 ? "install" : "uninstall");
-    EXPECT_EQ(0, step == 0 ? manager().install_apache_plugin()
-                           : manager().uninstall_apache_plugin());
+    EXPECT_EQ(0,
+              step == 0 ? manager().install_apache_plugin() : manager().uninstall_apache_plugin());
     struct stat info;
     ASSERT_EQ(0, ::stat(conf.c_str(), &info));
     EXPECT_EQ(1234u, info.st_uid);
@@ -467,14 +469,16 @@ TEST_F(ApacheManagerTest, RestartScriptRestartsOnlyAfterAPassingCheck) {
   ::chmod(script.c_str(), 0755);
   dir_.make_dirs("srv/my apache/bin");
   std::string apache = dir_.file("srv/my apache");
-  ASSERT_TRUE(utility::CXmlEx::write_xml_node(install_ + kSettings, "//config/apache_path", apache));
+  ASSERT_TRUE(
+      utility::CXmlEx::write_xml_node(install_ + kSettings, "//config/apache_path", apache));
   for (const Row& row : rows) {
     SCOPED_TRACE(row.configtest_status);
     write_script(apache + "/bin/apachectl",
                  "echo \"$1\" >>\"$(dirname \"$0\")/calls\"\n"
                  "[ \"$1\" = configtest ] || exit 0\n"
                  "echo 'AH00526: Syntax error on line 3'\n"
-                 "exit " + std::to_string(row.configtest_status) + "\n");
+                 "exit " +
+                     std::to_string(row.configtest_status) + "\n");
     ::unlink((apache + "/bin/calls").c_str());
     std::string output;
     int status = apache::run_program({"/bin/sh", "-c", "\"$0\" 2>&1", script}, &output);
