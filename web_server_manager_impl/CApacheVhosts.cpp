@@ -301,7 +301,7 @@ class CConfCollector {
   }
 
  private:
-  static const std::size_t kNoScan = static_cast<std::size_t>(-1);
+  static constexpr std::size_t kNoScan = static_cast<std::size_t>(-1);
 
   // Reads `path` unless it was visited: its scan's index, or kNoScan.
   std::size_t enter(const std::string& path, std::vector<std::string>& visited) {
