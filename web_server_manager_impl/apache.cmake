@@ -1,3 +1,13 @@
 # The Apache manager: discovery, version, install and uninstall of the
 # filter module, restart and service control.
-target_sources(web_server_manager_impl PRIVATE ${CMAKE_CURRENT_LIST_DIR}/CApacheManager.cpp)
+target_sources(web_server_manager_impl PRIVATE
+  ${CMAKE_CURRENT_LIST_DIR}/CApacheManager.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/apache_command.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/apache_discovery.cpp
+)
+# Stand-ins for the outside programs the manager starts, installed at the
+# top of the install directory and replaced on every install.
+install(PROGRAMS
+  ${CMAKE_CURRENT_LIST_DIR}/tools/apache_restart.sh
+  ${CMAKE_CURRENT_LIST_DIR}/tools/resolve_php_path
+  DESTINATION .)
