@@ -74,7 +74,8 @@ int CPrivateNamespaces::run(const std::function<int()>& body, std::string& why) 
     // A test killed by its runner takes its namespaces with it.
     if (::prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || ::getppid() != parent) ::_exit(kSetupFailed);
     if (::unshare(CLONE_NEWPID | CLONE_NEWNS | CLONE_NEWNET | CLONE_NEWIPC | CLONE_NEWUTS) != 0)
-      ::_exit(report_failure(report[1], "unshare of the PID, mount, network, IPC and UTS namespaces"));
+      ::_exit(
+          report_failure(report[1], "unshare of the PID, mount, network, IPC and UTS namespaces"));
     ::_exit(relay_init(body, report[1]));
   }
   ::close(report[1]);
@@ -96,11 +97,11 @@ int CPrivateNamespaces::run(const std::function<int()>& body, std::string& why) 
 }
 
 int CPrivateNamespaces::relay_init(const std::function<int()>& body, int report_fd) {
-  const pid_t relay = ::getpid();
   const pid_t init = ::fork();
   if (init < 0) return report_failure(report_fd, "fork of the namespace's first process");
   if (init == 0) {
-    if (::prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || ::getppid() != relay) ::_exit(kSetupFailed);
+    // The relay waits for this process, so it only goes first when killed.
+    if (::prctl(PR_SET_PDEATHSIG, SIGKILL) != 0) ::_exit(kSetupFailed);
     ::_exit(run_init(body, report_fd));
   }
   ::close(report_fd);

@@ -30,6 +30,7 @@ namespace fs = std::filesystem;
 const size_t kMaxResponse = 1 << 20;
 const int kReceiveTimeoutSeconds = 5;
 const int kPageWaitSeconds = 30;
+const std::uintmax_t kMaxLinkText = 256;
 // The server's run, lock and log directories of its envvars file, on tmpfs.
 const char* const kServerDirs[] = {"/run/apache2", "/run/lock", "/run/lock/apache2",
                                    "/var/log/apache2"};
@@ -42,10 +43,33 @@ std::string configuration_source() {
   return fs::is_directory(REAL_APACHE_FIXTURE) ? REAL_APACHE_FIXTURE : kConfDir;
 }
 
+// A copy of the tree that lost its links holds, in place of each link of
+// the *-enabled directories, a small file whose text is the link's relative
+// target ("../mods-available/dir.load"). Such files become links again, as
+// the server's enabling tools make them.
+void restore_links(const fs::path& tree) {
+  std::error_code error;
+  for (fs::recursive_directory_iterator it(tree, error), end; !error && it != end;
+       it.increment(error)) {
+    if (!it->is_regular_file() || it->file_size() > kMaxLinkText ||
+        it->path().parent_path().filename().string().find("-enabled") == std::string::npos)
+      continue;
+    std::string target = read_file(it->path().string());
+    if (!target.empty() && target.back() == '\n') target.pop_back();
+    if (target.compare(0, 3, "../") != 0 || !fs::is_regular_file(it->path().parent_path() / target))
+      continue;
+    std::error_code link_error;
+    fs::remove(it->path(), link_error);
+    fs::create_symlink(target, it->path(), link_error);
+  }
+}
+
 std::string copy_tree(const std::string& from, const std::string& to) {
   std::error_code error;
   fs::copy(from, to, fs::copy_options::recursive | fs::copy_options::copy_symlinks, error);
-  return error ? "copying " + from + " to " + to + ": " + error.message() : "";
+  if (error) return "copying " + from + " to " + to + ": " + error.message();
+  restore_links(to);
+  return "";
 }
 
 std::string mount_tmpfs(const char* path) {
@@ -59,12 +83,11 @@ std::string lay_out_install_dir(const std::string& dir) {
   fs::create_directories(dir + "/config/other", error);
   if (error) return "making " + dir + ": " + error.message();
   fs::copy_file(REAL_APACHE_SETTINGS, dir + "/config/other/zelmor_config_other.xml", error);
-  if (!error) {
-    fs::copy_file(REAL_APACHE_RESTART_SCRIPT, dir + "/apache_restart.sh", error);
-    fs::permissions(dir + "/apache_restart.sh", fs::perms::owner_all, fs::perm_options::add);
-  }
+  // The restart script and the PHP hook, as an install puts them.
+  if (!error) fs::copy(REAL_APACHE_TOOLS, dir, error);
   if (error) return "laying out the install directory: " + error.message();
-  if (!write_file("/var/log/version_control", dir + "\n")) return failed("/var/log/version_control");
+  if (!write_file("/var/log/version_control", dir + "\n"))
+    return failed("/var/log/version_control");
   return "";
 }
 
@@ -74,9 +97,10 @@ std::string missing_prerequisites() {
   if (::geteuid() != 0) return "needs root (namespaces and mounts)";
   for (const char* program : {kControl, kApxs, "/usr/sbin/apache2", "/usr/bin/ps"})
     if (::access(program, X_OK) != 0) return std::string(program) + " is not installed";
-  if (!fs::is_directory(kConfDir)) return std::string(kConfDir) + " is missing (nothing to mount over)";
-  if (!fs::is_regular_file(REAL_APACHE_RESTART_SCRIPT))
-    return std::string("no restart script at ") + REAL_APACHE_RESTART_SCRIPT;
+  if (!fs::is_directory(kConfDir))
+    return std::string(kConfDir) + " is missing (nothing to mount over)";
+  if (!fs::is_regular_file(std::string(REAL_APACHE_TOOLS) + "/apache_restart.sh"))
+    return std::string("no restart script in ") + REAL_APACHE_TOOLS;
   return "";
 }
 

@@ -5,10 +5,13 @@
 #ifndef WEB_SERVER_MANAGER_IMPL_TESTS_REAL_APACHE_WORLD_H_
 #define WEB_SERVER_MANAGER_IMPL_TESTS_REAL_APACHE_WORLD_H_
 
+#include <gtest/gtest.h>
+
 #include <string>
 #include <vector>
 
 #include "test_support/CProgram.h"
+#include "web_server_manager_impl/CApacheManager.h"
 
 namespace real_apache {
 
@@ -16,6 +19,7 @@ const char kConfDir[] = "/etc/apache2";
 const char kControl[] = "/usr/sbin/apache2ctl";
 const char kApxs[] = "/usr/bin/apxs";
 const char kWebRoot[] = "/var/www";
+const char kMainConf[] = "/etc/apache2/apache2.conf";
 
 // Set before the tests run; every test skips with it when not empty.
 extern std::string g_skip_reason;
@@ -28,6 +32,19 @@ struct World {
   std::string module_source;  // the no-op module's C source
 };
 extern World g_world;
+
+// The tests share one server and one manager; each skips when the world
+// could not be built.
+class RealApacheTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!g_skip_reason.empty()) GTEST_SKIP() << g_skip_reason;
+  }
+  CApacheManager& manager() { return CApacheManager::instance(); }
+  std::string install_file(const std::string& relative) const {
+    return g_world.install_dir + "/" + relative;
+  }
+};
 
 // Checks what the tests need on the machine; empty when all is there.
 std::string missing_prerequisites();
