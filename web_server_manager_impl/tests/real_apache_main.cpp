@@ -26,19 +26,18 @@ const char kHostName[] = "realapache";
 int run_in_namespaces() {
   test_support::TempDir temp;
   ::sethostname(kHostName, sizeof kHostName - 1);
-  real_apache::g_skip_reason = real_apache::prepare_world(temp.path());
-  if (real_apache::g_skip_reason.empty()) {
+  real_apache::g_world_failure = real_apache::prepare_world(temp.path());
+  if (real_apache::g_world_failure.empty()) {
     const host::CGlobalConfig config =
         host::CGlobalConfig::for_install_dir(real_apache::g_world.install_dir);
     fwbase::IFWBase::instance()->global_env()->register_object(kObjGlobalConfig, &config);
     CApacheManager::instance().init(nullptr);
   } else {
     std::fprintf(stderr, "the real server could not be set up: %s\n",
-                 real_apache::g_skip_reason.c_str());
+                 real_apache::g_world_failure.c_str());
   }
-  const int result = RUN_ALL_TESTS();
-  real_apache::control({"stop"});
-  return result;
+  // Leaving stops the server: the namespaces end with their first process.
+  return RUN_ALL_TESTS();
 }
 
 }  // namespace

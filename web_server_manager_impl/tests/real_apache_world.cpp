@@ -21,6 +21,7 @@
 namespace real_apache {
 
 std::string g_skip_reason;
+std::string g_world_failure;
 World g_world;
 
 namespace {

@@ -21,8 +21,11 @@ const char kApxs[] = "/usr/bin/apxs";
 const char kWebRoot[] = "/var/www";
 const char kMainConf[] = "/etc/apache2/apache2.conf";
 
-// Set before the tests run; every test skips with it when not empty.
+// Set before the tests run. Every test skips with the first when the machine
+// lacks what they need (root, namespaces, the server's packages), and fails
+// with the second when the server is there but could not be brought up.
 extern std::string g_skip_reason;
+extern std::string g_world_failure;
 
 // The agent's install directory (the working directory of the tests) and a
 // scratch directory for command output and the module build.
@@ -33,12 +36,12 @@ struct World {
 };
 extern World g_world;
 
-// The tests share one server and one manager; each skips when the world
-// could not be built.
+// The tests share one server and one manager.
 class RealApacheTest : public ::testing::Test {
  protected:
   void SetUp() override {
     if (!g_skip_reason.empty()) GTEST_SKIP() << g_skip_reason;
+    if (!g_world_failure.empty()) GTEST_FAIL() << g_world_failure;
   }
   CApacheManager& manager() { return CApacheManager::instance(); }
   std::string install_file(const std::string& relative) const {
