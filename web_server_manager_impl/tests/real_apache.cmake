@@ -10,6 +10,7 @@ agent_test(NAME real_apache_test
     ${CMAKE_CURRENT_LIST_DIR}/real_apache_main.cpp
     ${CMAKE_CURRENT_LIST_DIR}/real_apache_world.cpp
     ${CMAKE_CURRENT_LIST_DIR}/real_apache_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/real_apache_vhosts_test.cpp
   LIBS web_server_manager_impl host_objects base_linux
   LABELS "integration;root-required")
 target_compile_definitions(real_apache_test PRIVATE
