@@ -1,5 +1,23 @@
 // The Apache manager's virtual hosts against the real server's own report of
 // them ("-S") and against the pages it serves for each site.
+//
+// Where the two agree: the address and port of each <VirtualHost> line; a
+// name with a domain marker, with ":80" dropped; absolute and "../"-relative
+// roots (relative ones against the configuration directory, which is the
+// server's root here); directives in any case; the files that hold sites.
+// Where they differ by design (the manager reads the text with rules of its
+// own, it never asks the server):
+//   - a site without ServerName (Debian's 000-default) is the server's
+//     default for its address, named after the host; the manager skips it;
+//   - a name without a domain marker ("intranet.beta") is reported as
+//     "*:" + port; a name with a port other than 80 keeps it, the server
+//     shows the bare name;
+//   - the main server (Main DocumentRoot) is read only from conf/httpd.conf
+//     and ports.conf, which hold no DocumentRoot on Debian: no record;
+//   - sites sharing a root (compared ignoring case) are listed once;
+//   - "<VirtualHost *>" has no port for the manager, "*:*" for the server;
+//   - the order is the include order, not the server's grouping by address;
+//   - include files whose path holds "zelmor" are not followed.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -45,21 +63,22 @@ const Site kSites[] = {
 };
 
 bool enable_sites() {
-  std::string listen = read_file("/etc/apache2/ports.conf");
+  std::string ports = read_file("/etc/apache2/ports.conf");
   for (const Site& site : kSites) {
     const std::string available = std::string("/etc/apache2/sites-available/") + site.file;
+    const std::string enabled = std::string("/etc/apache2/sites-enabled/") + site.file;
     std::error_code error;
-    if (!write_file(available, site.conf) ||
-        !fs::create_directories(
-            std::string(kWebRoot) + "/" + fs::path(site.root).filename().string(), error) ||
+    fs::create_directories(site.root, error);
+    if (error || !write_file(available, site.conf) ||
         !write_file(std::string(site.root) + "/index.html", std::string(site.file) + "\n"))
       return false;
-    fs::create_symlink(std::string("../sites-available/") + site.file,
-                       std::string("/etc/apache2/sites-enabled/") + site.file, error);
+    fs::remove(enabled, error);
+    fs::create_symlink(std::string("../sites-available/") + site.file, enabled, error);
     if (error) return false;
-    if (std::string(site.port) != "80") listen += std::string("Listen ") + site.port + "\n";
+    const std::string listen = std::string("Listen ") + site.port + "\n";
+    if (ports.find(listen) == std::string::npos) ports += listen;
   }
-  return write_file("/etc/apache2/ports.conf", listen);
+  return write_file("/etc/apache2/ports.conf", ports);
 }
 
 const ServerVhost* find_server_vhost(const std::vector<ServerVhost>& hosts,
