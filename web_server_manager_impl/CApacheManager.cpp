@@ -123,7 +123,8 @@ std::string usable_module(const std::string& install_dir, const std::string& ver
 // The plug-in configuration file loads `module`, or nothing when it is
 // empty (a LoadModule line naming no usable file would stop Apache).
 bool write_plugin_conf(const std::string& install_dir, const std::string& module) {
-  std::string content = module.empty() ? std::string() : apache::load_module_line(install_dir, module);
+  std::string content =
+      module.empty() ? std::string() : apache::load_module_line(install_dir, module);
   return utility::CAtomicFile::replace(apache::plugin_conf_path(install_dir), content,
                                        kPluginConfMode, utility::CAtomicFile::ModeRule::kExact);
 }
@@ -151,8 +152,7 @@ int CApacheManager::init(void*) {
   global_config_ = nullptr;
   version_.clear();
   arch_.clear();
-  ec::EC code =
-      fwbase::IFWBase::instance()->global_env()->query(kObjGlobalConfig, global_config_);
+  ec::EC code = fwbase::IFWBase::instance()->global_env()->query(kObjGlobalConfig, global_config_);
   if (ec::failed(code) || global_config_ == nullptr) {
     global_config_ = nullptr;
     FW_LOG_FAILURE(this, "从全局环境中取得Zelmor全局配置文件设置的对象失败");
@@ -290,8 +290,8 @@ int CApacheManager::uninstall_apache_plugin() {
     if (!read_config(main_conf, content)) {
       why = "无法读取";
       result = 2;
-    } else if (apache::remove_first(content,
-                                    apache::include_line(utility::CUnixHelper::get_zelmor_path())) &&
+    } else if (apache::remove_first(
+                   content, apache::include_line(utility::CUnixHelper::get_zelmor_path())) &&
                !utility::CAtomicFile::replace(main_conf, content, kPluginConfMode,
                                               utility::CAtomicFile::ModeRule::kKeepTarget, &why)) {
       result = 2;

@@ -92,8 +92,7 @@ bool is_selected(const std::string& line, const std::string& word) {
 
 const char kIncludeMark[] = "zelmor_apache_plugin.conf";
 
-bool find_last_process(const std::string& ps_output, const std::string& word,
-                       PsProcess& process) {
+bool find_last_process(const std::string& ps_output, const std::string& word, PsProcess& process) {
   std::string last;
   bool found = false;
   for (const std::string& line : split_lines(ps_output)) {

@@ -22,8 +22,7 @@ struct PsProcess {
 // The last line of `ps_output` that contains `word` and not "grep". False
 // when there is none or that line has fewer than eight columns (columns are
 // separated by runs of blanks and tabs).
-bool find_last_process(const std::string& ps_output, const std::string& word,
-                       PsProcess& process);
+bool find_last_process(const std::string& ps_output, const std::string& word, PsProcess& process);
 // Whether any line of `ps_output` contains `word` and not "grep".
 bool any_process_with(const std::string& ps_output, const std::string& word);
 
