@@ -172,7 +172,8 @@ std::string CApacheManager::get_apache_install_path() {
   if (!add_apache_plugin()) return std::string();
   path.clear();
   if (global_config_ != nullptr) global_config_->get_apache_path(path);
-  return path;
+  // A directory that could not be stored is no directory.
+  return path == kPathPlaceholder ? std::string() : path;
 }
 
 bool CApacheManager::add_apache_plugin() {

@@ -111,7 +111,11 @@ struct FileScan {
 
 FileScan scan_file(const std::string& path, bool with_hosts) {
   FileScan scan;
-  std::vector<std::string> block;
+  struct Block {
+    ApacheVirtualHost host;
+    bool has_root = false;
+    bool has_name = false;
+  } block;
   bool in_block = false;
   std::string value;
   scan.opened = for_each_line(path, [&](const std::string& line) {
@@ -123,28 +127,41 @@ FileScan scan_file(const std::string& path, bool with_hosts) {
     }
     if (!with_hosts) return;
     scan.main.take(line);
-    // A second opening line before the closing one joins the same block;
-    // a block still open at the end of the file is dropped.
-    if (CApacheManager::is_vhost_conf_begin(line)) in_block = true;
-    if (!in_block) return;
-    block.push_back(line);
-    if (!CApacheManager::is_vhost_conf_end(line)) return;
-    ApacheVirtualHost host;
-    if (text::parse_block(block, host)) scan.hosts.push_back(std::move(host));
-    block.clear();
-    in_block = false;
+    // Each line of a block is parsed as it comes (the same as parsing the
+    // whole block at its end). A second opening line before the closing
+    // one joins the same block; a block still open at the end of the file
+    // is dropped.
+    if (CApacheManager::is_vhost_conf_begin(line)) {
+      if (!in_block) block = Block();
+      in_block = true;
+      text::take_address(line, block.host);
+    } else if (!in_block) {
+      return;
+    } else if (CApacheManager::is_vhost_document(line)) {
+      block.has_root = true;
+      text::take_document_root(line, block.host);
+    } else if (CApacheManager::is_vhost_server_name(line)) {
+      block.has_name = true;
+      text::take_server_name(line, block.host);
+    } else if (CApacheManager::is_vhost_conf_end(line)) {
+      if (block.has_root && block.has_name) scan.hosts.push_back(std::move(block.host));
+      in_block = false;
+    }
   });
   return scan;
 }
 
-// Appends the blocks of a scan whose document root is not present yet.
-void append_hosts(const FileScan& scan, int default_port, text::CRootIndex& roots,
+// Moves the blocks of a scan whose document root is not present yet to
+// `out`. Reading the same file again would add nothing (every root it has
+// is present now), so the scan keeps none.
+void append_hosts(FileScan& scan, int default_port, text::CRootIndex& roots,
                   std::vector<ApacheVirtualHost>& out) {
-  for (const ApacheVirtualHost& parsed : scan.hosts) {
+  for (ApacheVirtualHost& parsed : scan.hosts) {
     if (roots.contains(parsed.document_root)) continue;
-    out.push_back(parsed);
+    out.push_back(std::move(parsed));
     text::normalise_server_name(out.back(), default_port);
   }
+  std::vector<ApacheVirtualHost>().swap(scan.hosts);
 }
 
 // Appends the main server of a scan unless its document root is present.
@@ -268,8 +285,16 @@ class CConfCollector {
     return 0;
   }
 
+  // How many parsed blocks the scans hold (an upper bound of what the
+  // enumeration appends from them).
+  std::size_t block_count() const {
+    std::size_t count = 0;
+    for (const FileScan& scan : scans_) count += scan.hosts.size();
+    return count;
+  }
+
   // The scan of `path` when the collection read it, else null.
-  const FileScan* scanned(const std::string& path) const {
+  FileScan* scanned(const std::string& path) {
     const auto found = seen_.find(path);
     if (found == seen_.end() || found->second == kNoScan) return nullptr;
     return &scans_[found->second];
@@ -302,8 +327,8 @@ class CConfCollector {
 };
 
 // The scan of `path` from the collection, else a new reading into `fresh`.
-const FileScan& scan_of(const CConfCollector& collector, const std::string& path, FileScan& fresh) {
-  const FileScan* scan = collector.scanned(path);
+FileScan& scan_of(CConfCollector& collector, const std::string& path, FileScan& fresh) {
+  FileScan* scan = collector.scanned(path);
   if (scan != nullptr) return *scan;
   fresh = scan_file(path, true);
   return fresh;
@@ -311,8 +336,9 @@ const FileScan& scan_of(const CConfCollector& collector, const std::string& path
 
 // Reads the virtual hosts of the collected files, then the main server of
 // conf/httpd.conf and ports.conf. The result of the last file read.
-int read_hosts(const std::vector<std::string>& files, const CConfCollector& collector,
+int read_hosts(const std::vector<std::string>& files, CConfCollector& collector,
                const std::string& conf_dir, int default_port, std::vector<ApacheVirtualHost>& out) {
+  out.reserve(out.size() + collector.block_count() + 2);
   text::CRootIndex roots(out);
   int result = 0;
   for (const std::string& file : files) {
@@ -320,7 +346,7 @@ int read_hosts(const std::vector<std::string>& files, const CConfCollector& coll
     const std::string path =
         ::stat(file.c_str(), &info) == 0 ? file : CApacheManager::build_path(conf_dir, file);
     FileScan fresh;
-    const FileScan& scan = scan_of(collector, path, fresh);
+    FileScan& scan = scan_of(collector, path, fresh);
     result = scan.opened ? 0 : 2;
     append_hosts(scan, default_port, roots, out);
   }
@@ -381,7 +407,7 @@ void CApacheManager::enum_special_conf(const std::string& pattern,
 int CApacheManager::enum_custom_vhosts(const std::string& path,
                                        std::vector<ApacheVirtualHost>& out) {
   std::lock_guard<std::recursive_mutex> lock(mutex_);
-  const FileScan scan = scan_file(path, true);
+  FileScan scan = scan_file(path, true);
   if (!scan.opened) return 2;
   text::CRootIndex roots(out);
   append_hosts(scan, default_port_, roots, out);

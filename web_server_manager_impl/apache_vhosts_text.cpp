@@ -134,22 +134,42 @@ void resolve_root(std::string& root, const std::string& conf_dir) {
   root = dir + "/" + root.substr(behind);
 }
 
+namespace {
+
+char lower_byte(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+}  // namespace
+
 std::string lower_ascii(const std::string& text) {
   std::string lower = text;
-  for (char& c : lower) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
+  for (char& c : lower) c = lower_byte(c);
   return lower;
+}
+
+std::size_t CRootIndex::CaseHash::operator()(const std::string& text) const {
+  std::size_t hash = 14695981039346656037ull;  // FNV-1a
+  for (char c : text) {
+    hash ^= static_cast<unsigned char>(lower_byte(c));
+    hash *= 1099511628211ull;
+  }
+  return hash;
+}
+
+bool CRootIndex::CaseEqual::operator()(const std::string& a, const std::string& b) const {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (lower_byte(a[i]) != lower_byte(b[i])) return false;
+  }
+  return true;
 }
 
 CRootIndex::CRootIndex(const std::vector<ApacheVirtualHost>& hosts) : hosts_(hosts) {}
 
 bool CRootIndex::contains(const std::string& root) {
   if (root.empty()) return true;
-  for (; indexed_ < hosts_.size(); ++indexed_) {
-    roots_.insert(lower_ascii(hosts_[indexed_].document_root));
-  }
-  return roots_.count(lower_ascii(root)) != 0;
+  if (roots_.bucket_count() < hosts_.capacity()) roots_.reserve(hosts_.capacity());
+  for (; indexed_ < hosts_.size(); ++indexed_) roots_.insert(hosts_[indexed_].document_root);
+  return roots_.count(root) != 0;
 }
 
 }  // namespace apache_vhosts

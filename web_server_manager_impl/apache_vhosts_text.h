@@ -79,9 +79,17 @@ class CRootIndex {
   bool contains(const std::string& root);
 
  private:
+  // Hashing and comparing ignoring ASCII case, as strcasecmp does.
+  struct CaseHash {
+    std::size_t operator()(const std::string& text) const;
+  };
+  struct CaseEqual {
+    bool operator()(const std::string& a, const std::string& b) const;
+  };
+
   const std::vector<ApacheVirtualHost>& hosts_;
   std::size_t indexed_ = 0;
-  std::unordered_set<std::string> roots_;  // lower-cased
+  std::unordered_set<std::string, CaseHash, CaseEqual> roots_;
 };
 
 }  // namespace apache_vhosts

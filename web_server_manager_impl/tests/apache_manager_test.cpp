@@ -397,6 +397,18 @@ TEST_F(ApacheManagerTest, WithoutApacheInstallAndUninstallReportThree) {
   EXPECT_EQ(host::CGlobalConfig::kTemplate, read_file(install_ + kSettings));
 }
 
+// Discovery that cannot store the directory leaves the placeholder in
+// place, which must not be taken for a directory (relative to the working
+// directory at that).
+TEST_F(ApacheManagerTest, UnstoredDirectoryIsNoDirectory) {
+  start_apache();
+  ::unlink((install_ + kSettings).c_str());
+  dir_.write("ApachePath/conf/httpd.conf", kOriginalConf);
+  EXPECT_EQ("", manager().get_apache_install_path());
+  EXPECT_EQ(3, manager().install_apache_plugin());
+  EXPECT_EQ(kOriginalConf, dir_.read("ApachePath/conf/httpd.conf"));
+}
+
 TEST_F(ApacheManagerTest, ServiceCommandsAndRunningCheck) {
   write_script(dir_.file("bin/service"),
                "echo \"$*\" >>\"$(dirname \"$0\")/service.log\"\nexit 3\n");

@@ -1,0 +1,267 @@
+// The Apache virtual host enumeration beside Apache's own "-S" report, on
+// the same generated trees in the same run: 1,000 and 10,000 virtual hosts,
+// one per file and 100 per file, in a Debian-like layout (apache2.conf with
+// "IncludeOptional sites-enabled/*.conf", ports.conf). The two are run
+// interleaved, three times each. The enumeration runs in-process, in a
+// private mount namespace (the install directory named by
+// /var/log/version_control is a temporary one), like the tests.
+//
+// Figures: time of each (min/median/max ms), the peak resident memory of
+// this process, the ratio Apache/ours at 10,000 hosts and the growth of our
+// time from 1,000 to 10,000 hosts (linear is about 10). Exits 1 when
+// /usr/sbin/apache2 is missing or a run fails.
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "bench/BenchReport.h"
+#include "frame/fwbase.h"
+#include "frame/host_objects.h"
+#include "host/objects/CGlobalConfig.h"
+#include "test_support/PrivateEtc.h"
+#include "test_support/TempDir.h"
+#include "web_server_manager_impl/CApacheManager.h"
+
+extern char** environ;
+
+namespace {
+
+const char kApache[] = "/usr/sbin/apache2";
+const int kRepetitions = 3;
+
+struct Tree {
+  int hosts;
+  int per_file;
+  std::string dir;
+  std::vector<double> ours_ms;
+  std::vector<double> apache_ms;
+};
+
+std::string site_block(int n, const std::string& root) {
+  const std::string name = "site" + std::to_string(n) + ".example.com";
+  return "<VirtualHost *:80>\n\tServerName " + name + "\n\tServerAlias www." + name +
+         "\n\tServerAdmin webmaster@" + name + "\n\tDocumentRoot " + root + "/www/site" +
+         std::to_string(n) + "\n</VirtualHost>\n\n";
+}
+
+// A Debian-like tree with `hosts` virtual hosts, `per_file` to a file in
+// sites-available, each file linked from sites-enabled, each document root
+// present.
+void make_tree(const test_support::TempDir& top, Tree& tree) {
+  const std::string name = "t" + std::to_string(tree.hosts) + "_" + std::to_string(tree.per_file);
+  tree.dir = top.file(name);
+  top.write(name + "/apache2.conf",
+            "DefaultRuntimeDir ${APACHE_RUN_DIR}\n"
+            "PidFile ${APACHE_PID_FILE}\n"
+            "Timeout 300\n"
+            "User ${APACHE_RUN_USER}\n"
+            "Group ${APACHE_RUN_GROUP}\n"
+            "ErrorLog ${APACHE_LOG_DIR}/error.log\n"
+            "LogLevel warn\n"
+            "ServerName localhost\n"
+            "LoadModule mpm_event_module /usr/lib/apache2/modules/mod_mpm_event.so\n"
+            "LoadModule authz_core_module /usr/lib/apache2/modules/mod_authz_core.so\n"
+            "Include ports.conf\n"
+            "<Directory />\n\tRequire all denied\n</Directory>\n"
+            "IncludeOptional conf-enabled/*.conf\n"
+            "IncludeOptional sites-enabled/*.conf\n");
+  top.write(name + "/ports.conf",
+            "Listen 80\n\n<IfModule ssl_module>\n\tListen 443\n</IfModule>\n");
+  top.make_dirs(name + "/conf-enabled");
+  top.make_dirs(name + "/sites-enabled");
+  top.make_dirs(name + "/www");
+  for (int first = 0; first < tree.hosts; first += tree.per_file) {
+    const std::string file = "site" + std::to_string(first) + ".conf";
+    std::string text;
+    for (int n = first; n < first + tree.per_file && n < tree.hosts; ++n) {
+      text += site_block(n, tree.dir);
+      ::mkdir((tree.dir + "/www/site" + std::to_string(n)).c_str(), 0755);
+    }
+    top.write(name + "/sites-available/" + file, text);
+    ::symlink(("../sites-available/" + file).c_str(),
+              (tree.dir + "/sites-enabled/" + file).c_str());
+  }
+}
+
+double elapsed_ms(std::chrono::steady_clock::time_point since) {
+  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - since)
+      .count();
+}
+
+std::string g_install_dir;
+
+// Our enumeration of `tree`, timed; false when it failed or missed hosts.
+bool run_ours(Tree& tree) {
+  host::CGlobalConfig config = host::CGlobalConfig::for_install_dir(g_install_dir);
+  if (!config.set_apache_path(tree.dir)) return false;
+  std::vector<ApacheVirtualHost> out;
+  const auto start = std::chrono::steady_clock::now();
+  const int result = CApacheManager::instance().enum_apache_vhost_infos(out);
+  tree.ours_ms.push_back(elapsed_ms(start));
+  if (result != 0 || out.size() != static_cast<std::size_t>(tree.hosts)) {
+    std::fprintf(stderr, "enumeration of %s: result %d, %zu hosts\n", tree.dir.c_str(), result,
+                 out.size());
+    return false;
+  }
+  return true;
+}
+
+// "apache2 -S" over `tree` with the Debian environment, its output to
+// `output`; timed into `times` when given. False when it fails.
+bool run_apache(const Tree& tree, const std::string& run_dir, const std::string& output,
+                std::vector<double>* times) {
+  std::vector<std::string> env_text = {"APACHE_RUN_USER=www-data",
+                                       "APACHE_RUN_GROUP=www-data",
+                                       "APACHE_PID_FILE=" + run_dir + "/apache2.pid",
+                                       "APACHE_RUN_DIR=" + run_dir,
+                                       "APACHE_LOCK_DIR=" + run_dir,
+                                       "APACHE_LOG_DIR=" + run_dir,
+                                       "LANG=C",
+                                       "PATH=/usr/sbin:/usr/bin:/sbin:/bin"};
+  std::vector<char*> env;
+  for (std::string& item : env_text) env.push_back(&item[0]);
+  env.push_back(nullptr);
+  std::vector<std::string> arg_text = {kApache, "-S", "-d", tree.dir, "-f", "apache2.conf"};
+  std::vector<char*> args;
+  for (std::string& item : arg_text) args.push_back(&item[0]);
+  args.push_back(nullptr);
+
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  posix_spawn_file_actions_adddup2(&actions, 1, 2);
+  const auto start = std::chrono::steady_clock::now();
+  pid_t child = -1;
+  const int spawned = posix_spawn(&child, kApache, &actions, nullptr, args.data(), env.data());
+  posix_spawn_file_actions_destroy(&actions);
+  int status = 0;
+  if (spawned != 0 || ::waitpid(child, &status, 0) != child) return false;
+  if (times != nullptr) times->push_back(elapsed_ms(start));
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+    std::fprintf(stderr, "%s -S on %s: status %d (see %s)\n", kApache, tree.dir.c_str(), status,
+                 output.c_str());
+    return false;
+  }
+  return true;
+}
+
+// How many name-based hosts an "-S" report lists.
+int listed_hosts(const std::string& output) {
+  std::ifstream file(output);
+  std::string line;
+  int count = 0;
+  while (std::getline(file, line)) {
+    if (line.find(" namevhost ") != std::string::npos) ++count;
+  }
+  return count;
+}
+
+// VmHWM of this process in kB; -1 when it cannot be read.
+long peak_rss_kb() {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.compare(0, 6, "VmHWM:") == 0) return std::stol(line.substr(6));
+  }
+  return -1;
+}
+
+void report_times(const std::string& name, std::vector<double> samples) {
+  std::sort(samples.begin(), samples.end());
+  bench::report(name + "_min", samples.front(), "ms", 2);
+  bench::report(name + "_median", samples[samples.size() / 2], "ms", 2);
+  bench::report(name + "_max", samples.back(), "ms", 2);
+}
+
+double median(std::vector<double> samples) {
+  std::sort(samples.begin(), samples.end());
+  return samples[samples.size() / 2];
+}
+
+std::string label(const Tree& tree) {
+  return std::to_string(tree.hosts / 1000) + "k_" +
+         (tree.per_file == 1 ? std::string("1_per_file")
+                             : std::to_string(tree.per_file) + "_per_file");
+}
+
+}  // namespace
+
+int main() {
+  if (::access(kApache, X_OK) != 0) {
+    std::fprintf(stderr, "%s is not installed: nothing to compare with\n", kApache);
+    return 1;
+  }
+  test_support::CPrivateMounts mounts;
+  std::string why;
+  if (!mounts.enter(why)) {
+    std::fprintf(stderr, "private mounts refused: %s\n", why.c_str());
+    return 1;
+  }
+  test_support::TempDir install_dir;
+  g_install_dir = install_dir.path();
+  std::ofstream("/var/log/version_control", std::ios::trunc) << g_install_dir << "\n";
+  {
+    host::CGlobalConfig config = host::CGlobalConfig::for_install_dir(g_install_dir);
+    fwbase::IFWBase::instance()->global_env()->register_object(kObjGlobalConfig, &config);
+  }
+  CApacheManager::instance().init(nullptr);
+
+  test_support::TempDir top;
+  top.make_dirs("run");
+  const std::string run_dir = top.file("run");
+  const std::string output = top.file("apache-S.txt");
+  std::vector<Tree> trees = {{1000, 1, "", {}, {}},
+                             {1000, 100, "", {}, {}},
+                             {10000, 1, "", {}, {}},
+                             {10000, 100, "", {}, {}}};
+  for (Tree& tree : trees) {
+    make_tree(top, tree);
+    // One untimed round each (file cache), checking both see every host.
+    if (!run_ours(tree) || !run_apache(tree, run_dir, output, nullptr)) return 1;
+    tree.ours_ms.clear();
+    if (listed_hosts(output) != tree.hosts) {
+      std::fprintf(stderr, "%s -S listed %d hosts of %d\n", kApache, listed_hosts(output),
+                   tree.hosts);
+      return 1;
+    }
+  }
+  for (int round = 0; round < kRepetitions; ++round) {
+    for (Tree& tree : trees) {
+      if (!run_ours(tree)) return 1;
+      if (!run_apache(tree, run_dir, output, &tree.apache_ms)) return 1;
+    }
+  }
+
+  double speedup_10k = 0;
+  double growth = 0;
+  for (const Tree& tree : trees) {
+    report_times("apache_vhosts_ours_" + label(tree), tree.ours_ms);
+    report_times("apache_vhosts_apache_" + label(tree), tree.apache_ms);
+  }
+  // The worse of the two layouts counts.
+  for (int layout = 0; layout < 2; ++layout) {
+    const Tree& small = trees[layout];
+    const Tree& large = trees[2 + layout];
+    const double ratio = median(large.apache_ms) / median(large.ours_ms);
+    const double grew = median(large.ours_ms) / median(small.ours_ms);
+    speedup_10k = layout == 0 ? ratio : std::min(speedup_10k, ratio);
+    growth = std::max(growth, grew);
+  }
+  bench::report("apache_vhosts_peak_rss", peak_rss_kb() / 1024.0, "MB");
+  bench::goal("apache_vhosts_peak_rss", "<", 50);
+  bench::report("apache_vhosts_10k_speedup", speedup_10k, "x", 2);
+  bench::goal("apache_vhosts_10k_speedup", ">=", 2);
+  bench::report("apache_vhosts_growth_1k_to_10k", growth, "x", 2);
+  bench::goal("apache_vhosts_growth_1k_to_10k", "<=", 15);
+  fwbase::IFWBase::instance()->global_env()->unregister_object(kObjGlobalConfig);
+  return 0;
+}
