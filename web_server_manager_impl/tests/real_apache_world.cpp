@@ -1,0 +1,224 @@
+#include "web_server_manager_impl/tests/real_apache_world.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/mount.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <sstream>
+#include <thread>
+
+#include "test_support/TempDir.h"
+
+namespace real_apache {
+
+std::string g_skip_reason;
+std::string g_world_failure;
+World g_world;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const size_t kMaxResponse = 1 << 20;
+const int kReceiveTimeoutSeconds = 5;
+const int kPageWaitSeconds = 30;
+const std::uintmax_t kMaxLinkText = 256;
+// The server's run, lock and log directories of its envvars file, on tmpfs.
+const char* const kServerDirs[] = {"/run/apache2", "/run/lock", "/run/lock/apache2",
+                                   "/var/log/apache2"};
+
+std::string failed(const std::string& step) { return step + ": " + std::strerror(errno); }
+
+// The configuration tree the server runs from: Debian's as shipped, or the
+// machine's when the fixture is not beside the sources.
+std::string configuration_source() {
+  return fs::is_directory(REAL_APACHE_FIXTURE) ? REAL_APACHE_FIXTURE : kConfDir;
+}
+
+// A copy of the tree that lost its links holds, in place of each link of
+// the *-enabled directories, a small file whose text is the link's relative
+// target ("../mods-available/dir.load"). Such files become links again, as
+// the server's enabling tools make them.
+void restore_links(const fs::path& tree) {
+  std::error_code error;
+  for (fs::recursive_directory_iterator it(tree, error), end; !error && it != end;
+       it.increment(error)) {
+    if (!it->is_regular_file() || it->file_size() > kMaxLinkText ||
+        it->path().parent_path().filename().string().find("-enabled") == std::string::npos)
+      continue;
+    std::string target = read_file(it->path().string());
+    if (!target.empty() && target.back() == '\n') target.pop_back();
+    if (target.compare(0, 3, "../") != 0 || !fs::is_regular_file(it->path().parent_path() / target))
+      continue;
+    std::error_code link_error;
+    fs::remove(it->path(), link_error);
+    fs::create_symlink(target, it->path(), link_error);
+  }
+}
+
+std::string copy_tree(const std::string& from, const std::string& to) {
+  std::error_code error;
+  fs::copy(from, to, fs::copy_options::recursive | fs::copy_options::copy_symlinks, error);
+  if (error) return "copying " + from + " to " + to + ": " + error.message();
+  restore_links(to);
+  return "";
+}
+
+std::string mount_tmpfs(const char* path) {
+  if (::mount("tmpfs", path, "tmpfs", 0, "mode=0755,size=16m") != 0)
+    return failed(std::string("mounting a tmpfs over ") + path);
+  return "";
+}
+
+std::string lay_out_install_dir(const std::string& dir) {
+  std::error_code error;
+  fs::create_directories(dir + "/config/other", error);
+  if (error) return "making " + dir + ": " + error.message();
+  fs::copy_file(REAL_APACHE_SETTINGS, dir + "/config/other/zelmor_config_other.xml", error);
+  // The restart script and the PHP hook, as an install puts them.
+  if (!error) fs::copy(REAL_APACHE_TOOLS, dir, error);
+  if (error) return "laying out the install directory: " + error.message();
+  if (!write_file("/var/log/version_control", dir + "\n"))
+    return failed("/var/log/version_control");
+  return "";
+}
+
+}  // namespace
+
+std::string missing_prerequisites() {
+  if (::geteuid() != 0) return "needs root (namespaces and mounts)";
+  for (const char* program : {kControl, kApxs, "/usr/sbin/apache2", "/usr/bin/ps"})
+    if (::access(program, X_OK) != 0) return std::string(program) + " is not installed";
+  if (!fs::is_directory(kConfDir))
+    return std::string(kConfDir) + " is missing (nothing to mount over)";
+  if (!fs::is_regular_file(std::string(REAL_APACHE_TOOLS) + "/apache_restart.sh"))
+    return std::string("no restart script in ") + REAL_APACHE_TOOLS;
+  return "";
+}
+
+std::string prepare_world(const std::string& temp_dir) {
+  const std::string conf_copy = temp_dir + "/apache2";
+  std::string why = copy_tree(configuration_source(), conf_copy);
+  if (!why.empty()) return why;
+  if (::mount(conf_copy.c_str(), kConfDir, nullptr, MS_BIND, nullptr) != 0)
+    return failed("bind-mounting the configuration copy over /etc/apache2");
+  for (const char* path : {"/run", "/var/log", kWebRoot}) {
+    why = mount_tmpfs(path);
+    if (!why.empty()) return why;
+  }
+  for (const char* dir : kServerDirs)
+    if (::mkdir(dir, 0755) != 0) return failed(std::string("making ") + dir);
+  if (::mkdir("/var/www/html", 0755) != 0 ||
+      !write_file("/var/www/html/index.html", "the default site\n"))
+    return failed("making the default site");
+
+  g_world.install_dir = temp_dir + "/install";
+  g_world.scratch_dir = temp_dir + "/scratch";
+  if (::mkdir(g_world.scratch_dir.c_str(), 0700) != 0) return failed("making the scratch dir");
+  g_world.module_source = g_world.scratch_dir + "/noop_module.c";
+  std::error_code error;
+  fs::copy_file(std::string(REAL_APACHE_DATA) + "/noop_module.c", g_world.module_source, error);
+  if (error) return "copying the module source: " + error.message();
+  why = lay_out_install_dir(g_world.install_dir);
+  if (!why.empty()) return why;
+  if (::chdir(g_world.install_dir.c_str()) != 0) return failed("entering the install directory");
+
+  const test_support::CProgram::Outcome started = control({"start"});
+  if (started.status != 0) return "the server did not start: " + started.out + started.err;
+  if (wait_for_page("localhost", 80, "the default site\n") != "the default site\n")
+    return "the server started but serves no page on 127.0.0.1:80";
+  return "";
+}
+
+test_support::CProgram::Outcome control(const std::vector<std::string>& args) {
+  std::vector<std::string> argv{kControl};
+  argv.insert(argv.end(), args.begin(), args.end());
+  return test_support::CProgram::run(argv, g_world.scratch_dir);
+}
+
+std::string http_get(const std::string& host, int port) {
+  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) return "";
+  timeval timeout = {kReceiveTimeoutSeconds, 0};
+  ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
+  ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &timeout, sizeof timeout);
+  sockaddr_in address = {};
+  address.sin_family = AF_INET;
+  address.sin_port = htons(static_cast<uint16_t>(port));
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  std::string response;
+  if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) {
+    const std::string request = "GET / HTTP/1.0\r\nHost: " + host + "\r\n\r\n";
+    if (::send(fd, request.data(), request.size(), MSG_NOSIGNAL) ==
+        static_cast<ssize_t>(request.size())) {
+      char buffer[4096];
+      ssize_t got;
+      while (response.size() < kMaxResponse && (got = ::recv(fd, buffer, sizeof buffer, 0)) > 0)
+        response.append(buffer, static_cast<size_t>(got));
+    }
+  }
+  ::close(fd);
+  const size_t body = response.find("\r\n\r\n");
+  if (response.compare(0, 13, "HTTP/1.1 200 ") != 0 || body == std::string::npos) return "";
+  return response.substr(body + 4);
+}
+
+std::string wait_for_page(const std::string& host, int port, const std::string& expected) {
+  const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(kPageWaitSeconds);
+  std::string page = http_get(host, port);
+  while (page != expected && std::chrono::steady_clock::now() < give_up) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    page = http_get(host, port);
+  }
+  return page;
+}
+
+std::vector<ServerVhost> parse_vhost_dump(const std::string& dump) {
+  static const std::regex name_based(R"(^(\S+):(\d+)\s+is a NameVirtualHost$)");
+  static const std::regex default_server(R"(^\s+default server (\S+) \((.+):\d+\)$)");
+  static const std::regex name_vhost(R"(^\s+port (\d+) namevhost (\S+) \((.+):\d+\)$)");
+  static const std::regex single(R"(^(\S+):(\d+)\s+(\S+) \((.+):\d+\)$)");
+  std::vector<ServerVhost> hosts;
+  std::istringstream lines(dump);
+  std::string line, ip, port;
+  bool in_section = false;
+  std::smatch m;
+  while (std::getline(lines, line)) {
+    if (line == "VirtualHost configuration:") {
+      in_section = true;
+    } else if (!in_section || line.empty()) {
+      continue;
+    } else if (std::regex_match(line, m, name_based)) {
+      ip = m[1];
+      port = m[2];
+    } else if (std::regex_match(line, m, default_server)) {
+      hosts.push_back({ip, port, m[1], m[2], true});
+    } else if (std::regex_match(line, m, name_vhost)) {
+      hosts.push_back({ip, m[1], m[2], m[3], false});
+    } else if (std::regex_match(line, m, single)) {
+      hosts.push_back({m[1], m[2], m[3], m[4], false});
+    } else if (line[0] != ' ') {
+      in_section = false;  // "ServerRoot: ..." and the rest of the dump
+    }
+  }
+  return hosts;
+}
+
+std::string read_file(const std::string& path) { return test_support::read_file(path); }
+
+bool write_file(const std::string& path, const std::string& content) {
+  std::ofstream file(path, std::ios::binary | std::ios::trunc);
+  file << content;
+  return static_cast<bool>(file.flush());
+}
+
+}  // namespace real_apache

@@ -1,0 +1,85 @@
+// The world of the real-server tests: Debian's Apache running from a copy of
+// its configuration inside private namespaces (see real_apache_main.cpp),
+// the agent's install directory in a temporary directory, and the helpers
+// the tests use to talk to that server.
+#ifndef WEB_SERVER_MANAGER_IMPL_TESTS_REAL_APACHE_WORLD_H_
+#define WEB_SERVER_MANAGER_IMPL_TESTS_REAL_APACHE_WORLD_H_
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "test_support/CProgram.h"
+#include "web_server_manager_impl/CApacheManager.h"
+
+namespace real_apache {
+
+const char kConfDir[] = "/etc/apache2";
+const char kControl[] = "/usr/sbin/apache2ctl";
+const char kApxs[] = "/usr/bin/apxs";
+const char kWebRoot[] = "/var/www";
+const char kMainConf[] = "/etc/apache2/apache2.conf";
+
+// Set before the tests run. Every test skips with the first when the machine
+// lacks what they need (root, namespaces, the server's packages), and fails
+// with the second when the server is there but could not be brought up.
+extern std::string g_skip_reason;
+extern std::string g_world_failure;
+
+// The agent's install directory (the working directory of the tests) and a
+// scratch directory for command output and the module build.
+struct World {
+  std::string install_dir;
+  std::string scratch_dir;
+  std::string module_source;  // the no-op module's C source
+};
+extern World g_world;
+
+// The tests share one server and one manager.
+class RealApacheTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!g_skip_reason.empty()) GTEST_SKIP() << g_skip_reason;
+    if (!g_world_failure.empty()) GTEST_FAIL() << g_world_failure;
+  }
+  CApacheManager& manager() { return CApacheManager::instance(); }
+  std::string install_file(const std::string& relative) const {
+    return g_world.install_dir + "/" + relative;
+  }
+};
+
+// Checks what the tests need on the machine; empty when all is there.
+std::string missing_prerequisites();
+// Inside the namespaces: lays out the configuration copy, the server's
+// run, lock, log and web directories and the install directory below
+// `temp_dir`, then starts the server. Empty on success, else the reason.
+std::string prepare_world(const std::string& temp_dir);
+
+// Runs the server's control program with `args`.
+test_support::CProgram::Outcome control(const std::vector<std::string>& args);
+
+// The body of an HTTP/1.0 GET of "/" on 127.0.0.1:`port` with `host` as the
+// Host header; empty when nothing answered with status 200.
+std::string http_get(const std::string& host, int port);
+// Polls http_get until it returns `expected`, for a generous while (a
+// graceful restart replaces the workers in the background). The last body.
+std::string wait_for_page(const std::string& host, int port, const std::string& expected);
+
+// One virtual host of the server's own dump of its settings ("-S").
+struct ServerVhost {
+  std::string ip;
+  std::string port;
+  std::string name;
+  std::string file;
+  bool is_default = false;  // the "default server" line of a name-based address
+};
+// Parses the "VirtualHost configuration:" section of the dump.
+std::vector<ServerVhost> parse_vhost_dump(const std::string& dump);
+
+std::string read_file(const std::string& path);
+bool write_file(const std::string& path, const std::string& content);
+
+}  // namespace real_apache
+
+#endif  // WEB_SERVER_MANAGER_IMPL_TESTS_REAL_APACHE_WORLD_H_
