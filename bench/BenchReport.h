@@ -41,6 +41,17 @@ inline long rss_kb(pid_t pid = 0) {
   return -1;
 }
 
+// VmHWM (peak resident memory) of this process in kB; -1 when it cannot be
+// read.
+inline long peak_rss_kb() {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.compare(0, 6, "VmHWM:") == 0) return std::stol(line.substr(6));
+  }
+  return -1;
+}
+
 // The sample below which `fraction` of them lie (0.5: the median); sorts
 // `samples`. 0 for no samples.
 inline double percentile(std::vector<double>& samples, double fraction) {

@@ -165,16 +165,6 @@ int listed_hosts(const std::string& output) {
   return count;
 }
 
-// VmHWM of this process in kB; -1 when it cannot be read.
-long peak_rss_kb() {
-  std::ifstream status("/proc/self/status");
-  std::string line;
-  while (std::getline(status, line)) {
-    if (line.compare(0, 6, "VmHWM:") == 0) return std::stol(line.substr(6));
-  }
-  return -1;
-}
-
 void report_times(const std::string& name, std::vector<double> samples) {
   std::sort(samples.begin(), samples.end());
   bench::report(name + "_min", samples.front(), "ms", 2);
@@ -256,7 +246,7 @@ int main() {
     speedup_10k = layout == 0 ? ratio : std::min(speedup_10k, ratio);
     growth = std::max(growth, grew);
   }
-  bench::report("apache_vhosts_peak_rss", peak_rss_kb() / 1024.0, "MB");
+  bench::report("apache_vhosts_peak_rss", bench::peak_rss_kb() / 1024.0, "MB");
   bench::goal("apache_vhosts_peak_rss", "<", 50);
   bench::report("apache_vhosts_10k_speedup", speedup_10k, "x", 2);
   bench::goal("apache_vhosts_10k_speedup", ">=", 2);

@@ -71,16 +71,6 @@ bool write_file(const std::string& path, std::size_t size) {
   return ::close(fd) == 0 && ok;
 }
 
-// VmHWM of this process in kB; -1 when it cannot be read.
-long peak_rss_kb() {
-  std::ifstream status("/proc/self/status");
-  std::string line;
-  while (std::getline(status, line)) {
-    if (line.compare(0, 6, "VmHWM:") == 0) return std::stol(line.substr(6));
-  }
-  return -1;
-}
-
 // Sets this process's peak resident memory (VmHWM) back to its present
 // resident memory; false when the kernel does not allow it.
 bool reset_peak_rss() {
@@ -109,7 +99,7 @@ bool measure(CCloudCenterImpl& object, const std::string& path, Upload& upload) 
   const Clock::time_point start = Clock::now();
   const bool sent = object.upload_file_to_cloud_center(path);
   upload.ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-  const long peak_kb = peak_rss_kb();
+  const long peak_kb = bench::peak_rss_kb();
   if (!sent) {
     std::fprintf(stderr, "bench_cloud_upload: the upload failed\n");
     return false;
