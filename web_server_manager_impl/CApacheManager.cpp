@@ -191,6 +191,15 @@ bool CApacheManager::add_apache_plugin() {
   }
   apache::Layout layout;
   if (!apache::choose_layout(exe, layout)) return false;
+  // Root runs the control program found beside the executable: it must be
+  // as trustworthy as the executable itself.
+  struct stat control;
+  if (::stat(layout.control.c_str(), &control) != 0 || !apache::trusted_by_root(control)) {
+    std::string text = "Apache: 进程 " + process.pid + " 的控制程序 " + layout.control +
+                       " 不存在, 不属于root或可被他人修改, 不采用";
+    FW_LOG_FAILURE(this, text.c_str());
+    return false;
+  }
   if (layout.refused_with_php_fpm && apache::any_process_with(process_list(), kPhpFpm))
     return false;
 

@@ -182,13 +182,15 @@ TEST_F(ApacheManagerTest, DiscoveryTrustsOnlyTheRootOwnedExecutableOfTheProcess)
     uid_t owner;
     const char* ps_column;  // what ps claims; "" for the real path
     bool accepted;
+    mode_t control_mode;  // of bin/apachectl beside it
   } rows[] = {
-      {"root 0755", 0755, 0, "", true},
-      {"ps names another program", 0755, 0, "/usr/sbin/httpd", true},
-      {"group may write", 0775, 0, "", false},
-      {"others may write", 0757, 0, "", false},
-      {"owned by nobody", 0755, 65534, "", false},
-      {"owned by nobody, ps names the system's", 0755, 65534, "/usr/sbin/httpd", false},
+      {"root 0755", 0755, 0, "", true, 0755},
+      {"ps names another program", 0755, 0, "/usr/sbin/httpd", true, 0755},
+      {"group may write", 0775, 0, "", false, 0755},
+      {"others may write", 0757, 0, "", false, 0755},
+      {"owned by nobody", 0755, 65534, "", false, 0755},
+      {"owned by nobody, ps names the system's", 0755, 65534, "/usr/sbin/httpd", false, 0755},
+      {"others may write the control program", 0755, 0, "", false, 0757},
   };
   int index = 0;
   for (const Row& row : rows) {
@@ -198,6 +200,7 @@ TEST_F(ApacheManagerTest, DiscoveryTrustsOnlyTheRootOwnedExecutableOfTheProcess)
     start_server(relative + "/bin/httpd", row.mode, row.owner, row.ps_column);
     write_script(dir_.file(relative + "/bin/apachectl"),
                  "cat <<'EOF'\n" + std::string(kReport24) + "EOF\n");
+    ::chmod(dir_.file(relative + "/bin/apachectl").c_str(), row.control_mode);
 
     EXPECT_EQ(row.accepted, manager().add_apache_plugin());
     if (row.accepted) {
