@@ -4,6 +4,7 @@
 
 #include <sys/stat.h>
 
+#include <cstddef>
 #include <string>
 
 namespace utility {
@@ -14,6 +15,11 @@ namespace utility {
 // descriptor, or -1 with errno set: EINVAL when the file is not a regular
 // one. `info`, when given, receives the file's status on success.
 int open_regular(const std::string& path, struct stat* info = nullptr);
+
+// Reads all of the regular file `path` (opened as above) into `content`.
+// False, with `content` empty, when it cannot be opened, is not a regular
+// file, holds more than `limit` bytes or a read fails.
+bool read_regular(const std::string& path, std::size_t limit, std::string& content);
 
 }  // namespace utility
 

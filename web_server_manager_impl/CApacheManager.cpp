@@ -56,25 +56,7 @@ std::string main_config_file(const std::string& dir) {
 // The whole file, when it is a regular file of at most kMaxConfigSize
 // bytes that can be read.
 bool read_config(const std::string& path, std::string& content) {
-  struct stat info;
-  int fd = utility::open_regular(path, &info);
-  if (fd < 0) return false;
-  content.clear();
-  char chunk[8192];
-  bool ok = true;
-  for (;;) {
-    ssize_t got = ::read(fd, chunk, sizeof chunk);
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0) ok = false;
-    if (got <= 0) break;
-    if (content.size() + static_cast<std::size_t>(got) > kMaxConfigSize) {
-      ok = false;
-      break;
-    }
-    content.append(chunk, static_cast<std::size_t>(got));
-  }
-  ::close(fd);
-  return ok;
+  return utility::read_regular(path, kMaxConfigSize, content);
 }
 
 // The output of `ps -ef`; empty when it cannot be run.
