@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "test_support/IpTool.h"
+
 namespace identity_test {
 
 // Why /etc is not a private overlay (empty when it is). Tests that write
@@ -18,9 +20,8 @@ extern std::string g_etc_refused;
 // Why the binary has no network namespace of its own (empty when it has).
 extern std::string g_net_refused;
 
-// Runs the ip tool with fixed arguments (no shell), output discarded; true
-// on exit code 0.
-bool run_ip(std::vector<std::string> args);
+// The ip tool's runner of test_support.
+using test_support::run_ip;
 
 // Writes `content` to `path`, creating its directories (mode 0755).
 void write_file(const std::string& path, const std::string& content);

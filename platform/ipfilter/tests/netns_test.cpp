@@ -23,6 +23,7 @@
 #include "platform/ipfilter/CIpsetKernelFilter.h"
 #include "platform/ipfilter/CIpsetSocket.h"
 #include "platform/ipfilter/CSecModelIpFilter.h"
+#include "test_support/IpTool.h"
 #include "test_support/RunLogCapture.h"
 #include "test_support/TempDir.h"
 
@@ -40,33 +41,6 @@ uint32_t ip(const char* text) {
   in_addr addr;
   inet_pton(AF_INET, text, &addr);
   return ntohl(addr.s_addr);
-}
-
-std::string find_ip_tool() {
-  for (const char* path : {"/usr/sbin/ip", "/sbin/ip", "/usr/bin/ip", "/bin/ip"})
-    if (access(path, X_OK) == 0) return path;
-  return "";
-}
-
-// Runs `ip` with fixed arguments, output discarded; true on exit code 0.
-bool ip_tool(std::vector<std::string> args) {
-  static const std::string tool = find_ip_tool();
-  if (tool.empty()) return false;
-  args.insert(args.begin(), tool);
-  std::vector<char*> argv;
-  for (std::string& arg : args) argv.push_back(&arg[0]);
-  argv.push_back(nullptr);
-  const pid_t child = fork();
-  if (child == 0) {
-    const int null_fd = open("/dev/null", O_RDWR);
-    dup2(null_fd, 1);
-    dup2(null_fd, 2);
-    execv(argv[0], argv.data());
-    _exit(127);
-  }
-  int status = 0;
-  return child > 0 && waitpid(child, &status, 0) == child && WIFEXITED(status) &&
-         WEXITSTATUS(status) == 0;
 }
 
 // True when a TCP connection from `source` to the server completes in time.
@@ -101,12 +75,15 @@ bool try_connect(uint32_t source) {
 // "connect from this source?" requests until the channel closes.
 void run_client(int channel, pid_t server_pid) {
   if (unshare(CLONE_NEWNET) != 0 ||
-      !ip_tool({"link", "add", "name", "vc", "type", "veth", "peer", "name", "vs", "netns",
-                std::to_string(server_pid)}) ||
-      !ip_tool({"link", "set", "lo", "up"}) || !ip_tool({"link", "set", "vc", "up"}))
+      !test_support::run_ip({"link", "add", "name", "vc", "type", "veth", "peer", "name", "vs",
+                             "netns", std::to_string(server_pid)}) ||
+      !test_support::run_ip({"link", "set", "lo", "up"}) ||
+      !test_support::run_ip({"link", "set", "vc", "up"}))
     _exit(1);
   for (int host = 2; host <= 9; ++host)
-    if (!ip_tool({"addr", "add", "10.99.0." + std::to_string(host) + "/24", "dev", "vc"})) _exit(1);
+    if (!test_support::run_ip(
+            {"addr", "add", "10.99.0." + std::to_string(host) + "/24", "dev", "vc"}))
+      _exit(1);
   char ready = 1;
   if (write(channel, &ready, 1) != 1) _exit(1);
   uint32_t source;
@@ -119,7 +96,7 @@ void run_client(int channel, pid_t server_pid) {
 
 // Builds the pair from inside the server namespace; empty on success.
 std::string build_namespaces() {
-  if (find_ip_tool().empty()) return "the ip tool is not installed";
+  if (test_support::ip_tool_path().empty()) return "the ip tool is not installed";
   int pair[2];
   if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair) != 0) return "no socketpair";
   const pid_t server_pid = getpid();
@@ -132,9 +109,9 @@ std::string build_namespaces() {
   char ready = 0;
   if (client < 0 || read(pair[0], &ready, 1) != 1)
     return "the client namespace or the veth pair could not be created";
-  if (!ip_tool({"link", "set", "lo", "up"}) ||
-      !ip_tool({"addr", "add", std::string(kServer) + "/24", "dev", "vs"}) ||
-      !ip_tool({"link", "set", "vs", "up"}))
+  if (!test_support::run_ip({"link", "set", "lo", "up"}) ||
+      !test_support::run_ip({"addr", "add", std::string(kServer) + "/24", "dev", "vs"}) ||
+      !test_support::run_ip({"link", "set", "vs", "up"}))
     return "the server side of the veth could not be configured";
   g_client_channel = pair[0];
   return "";
