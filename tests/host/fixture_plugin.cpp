@@ -12,6 +12,7 @@
 #include "frame/export.h"
 #include "frame/fwbase.h"
 #include "frame/rpc.h"
+#include "tests/host/FakeCloudCenter.h"
 
 namespace {
 
@@ -46,31 +47,9 @@ class CFixtureRealize : public rpc::IIfaceRealize {
 };
 
 #ifdef FIXTURE_MACHINE_ID
-// Answers the machine id; sends nothing anywhere.
-class CFixtureCloudCenter : public IObj_CloudCenter {
- public:
-  int version() const override { return 1; }
-  IObject* clone() const override { return new CFixtureCloudCenter; }
-  void release() override { delete this; }
-  bool get_machineId(std::string& id) override {
-    id = FIXTURE_MACHINE_ID;
-    return true;
-  }
-  bool bind_user_machineId(const std::string&, const std::string&, const std::string&,
-                           std::string&) override {
-    return false;
-  }
-  bool send_statistical(std::string&, bool) override { return false; }
-  bool send_local_domains(const std::string&, std::string&) override { return false; }
-  bool upload_info_to_cloud_center(int, const char*) override { return false; }
-  bool login_to_cloud_center(std::string&, std::string&, std::string&) override { return false; }
-  bool upload_file_to_cloud_center(const std::string&) override { return false; }
-  bool verification_token(const std::string&, std::string&) override { return false; }
-  bool upload_score_to_cloud_center(const unsigned int&, std::string&) override { return false; }
-};
-
+// Registers a stand-in cloud-center object answering FIXTURE_MACHINE_ID.
 ec::EC register_fixture_objects() {
-  CFixtureCloudCenter center;
+  CFakeCloudCenter center(true, FIXTURE_MACHINE_ID);
   return fwbase::IFWBase::instance()->global_env()->register_object(kObjCloudCenter, &center);
 }
 void unregister_fixture_objects() {
