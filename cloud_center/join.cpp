@@ -85,27 +85,45 @@ void add_description(const Machine& machine, CRequestDocument& document) {
   document.set("packageNum", machine.package);
 }
 
-// Outcome of a registration or binding: -5, -6, or the center's code with
-// 0 and 304 as success.
-bool judge_registration(const CCenterReply& reply, int& code, std::string& message) {
+// How the tool reports each kind of failed request.
+struct Failures {
+  int transport_code;
+  const char* transport_text;
+  int not_json_code;
+};
+const Failures kLoginFailures = {kLoginTransport, kLoginTransportText, kLoginNotJson};
+const Failures kBindFailures = {kBindTransport, kBindTransportText, kBindNotJson};
+
+// Judges a reply: a failure sets the code and message of its kind (nothing
+// for a request that was not sent); an answer sets the code to the center's
+// errorcode, and to its errormeg as the message unless the code is 0 or
+// `also_success`.
+bool judge(const CCenterReply& reply, const Failures& failures, long also_success, int& code,
+           std::string& message) {
   switch (reply.outcome) {
     case CCenterReply::kNotSent:
       return false;
     case CCenterReply::kTransportFailure:
-      code = kBindTransport;
-      message = kBindTransportText;
+      code = failures.transport_code;
+      message = failures.transport_text;
       return false;
     case CCenterReply::kNotJson:
-      code = kBindNotJson;
+      code = failures.not_json_code;
       message = kNotJsonText;
       return false;
     case CCenterReply::kAnswered:
       break;
   }
   code = static_cast<int>(reply.errorcode);
-  if (reply.errorcode == 0 || reply.errorcode == kAlreadyJoined) return true;
+  if (reply.errorcode == 0 || reply.errorcode == also_success) return true;
   message = reply.errormeg;
   return false;
+}
+
+// Outcome of a registration or binding: -5, -6, or the center's code with
+// 0 and 304 as success.
+bool judge_registration(const CCenterReply& reply, int& code, std::string& message) {
+  return judge(reply, kBindFailures, kAlreadyJoined, code, message);
 }
 
 bool read_center(const std::string& install_dir, std::string& center, int& code,
@@ -120,27 +138,9 @@ bool login_with(const std::string& center, const std::string& ca_file, const std
                 const std::string& password, std::string& token, int& code, std::string& message) {
   CCenterReply reply =
       send(center, ca_file, endpoint::kClientLogin, credentials_body(user, password));
-  switch (reply.outcome) {
-    case CCenterReply::kNotSent:
-      return false;
-    case CCenterReply::kTransportFailure:
-      code = kLoginTransport;
-      message = kLoginTransportText;
-      return false;
-    case CCenterReply::kNotJson:
-      code = kLoginNotJson;
-      message = kNotJsonText;
-      return false;
-    case CCenterReply::kAnswered:
-      break;
-  }
-  code = static_cast<int>(reply.errorcode);
-  if (reply.errorcode == 0 || reply.errorcode == kLoginKnown) {
-    token = reply.access_token;
-    return true;
-  }
-  message = reply.errormeg;
-  return false;
+  if (!judge(reply, kLoginFailures, kLoginKnown, code, message)) return false;
+  token = reply.access_token;
+  return true;
 }
 
 bool bind_with(const std::string& install_dir, const std::string& center,
