@@ -13,21 +13,13 @@
 #include "test_support/CProgram.h"
 #include "test_support/TempDir.h"
 #include "test_support/test_paths.h"
+#include "tests/e2e/ParsedJson.h"
 
 namespace {
 
 using test_support::CProgram;
 
 const char kCenter[] = "127.0.0.1:9";
-
-Json::Value parsed(const std::string& text) {
-  Json::Value value;
-  Json::CharReaderBuilder builder;
-  std::string error;
-  std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
-  EXPECT_TRUE(reader->parse(text.data(), text.data() + text.size(), &value, &error)) << error;
-  return value;
-}
 
 class CloudCenterHostTest : public ::testing::Test {
  protected:

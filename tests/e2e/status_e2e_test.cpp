@@ -12,6 +12,7 @@
 #include "test_support/CProgram.h"
 #include "test_support/TempDir.h"
 #include "test_support/test_paths.h"
+#include "tests/e2e/ParsedJson.h"
 
 namespace {
 
@@ -19,15 +20,6 @@ using test_support::CProgram;
 
 const char kMachineId[] = "FIXTURE-0123456789ABCDEF";  // what the cloud fixture answers
 const char kCenter[] = "center.example.com:8443";
-
-Json::Value parsed(const std::string& text) {
-  Json::Value value;
-  Json::CharReaderBuilder builder;
-  std::string error;
-  std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
-  EXPECT_TRUE(reader->parse(text.data(), text.data() + text.size(), &value, &error)) << error;
-  return value;
-}
 
 class StatusTest : public ::testing::Test {
  protected:
