@@ -5,6 +5,7 @@ if(TARGET ip_blacklist_linux)
     ${CMAKE_CURRENT_SOURCE_DIR}/bench_blacklist.cpp
     ${PROJECT_SOURCE_DIR}/test_support/CHostProcess.cpp
     ${PROJECT_SOURCE_DIR}/test_support/PrivateEtc.cpp
+    ${PROJECT_SOURCE_DIR}/test_support/CPrivateNamespaces.cpp
     ${PROJECT_SOURCE_DIR}/test_support/TempDir.cpp)
   target_link_libraries(bench_blacklist PRIVATE agent_settings console_core base_linux)
   target_compile_definitions(bench_blacklist PRIVATE

@@ -7,6 +7,7 @@ set(agent_host_bench_paths
 set(agent_host_bench_support
   ${PROJECT_SOURCE_DIR}/test_support/CHostProcess.cpp
     ${PROJECT_SOURCE_DIR}/test_support/PrivateEtc.cpp
+    ${PROJECT_SOURCE_DIR}/test_support/CPrivateNamespaces.cpp
   ${PROJECT_SOURCE_DIR}/test_support/TempDir.cpp)
 
 add_executable(bench_rss ${CMAKE_CURRENT_SOURCE_DIR}/bench_rss.cpp ${agent_host_bench_support})

@@ -17,6 +17,7 @@
 #include <cstring>
 #include <thread>
 
+#include "CPrivateNamespaces.h"
 #include "PrivateEtc.h"
 #include "TempDir.h"
 
@@ -93,17 +94,6 @@ void redirect_version_control(const char* version_file, const char* content, std
   ::close(fd);
 }
 
-void bring_loopback_up() {
-  int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-  ifreq request;
-  std::memset(&request, 0, sizeof request);
-  std::memcpy(request.ifr_name, "lo", 3);
-  if (fd < 0 || ::ioctl(fd, SIOCGIFFLAGS, &request) != 0) child_fail("reading the flags of lo");
-  request.ifr_flags = static_cast<short>(request.ifr_flags | IFF_UP);
-  if (::ioctl(fd, SIOCSIFFLAGS, &request) != 0) child_fail("bringing lo up");
-  ::close(fd);
-}
-
 // Hides /var/log/version_control and the default install directory.
 void hide_install_dir_names() {
   if (::mount("tmpfs", kVarLog, "tmpfs", 0, "mode=0755,size=1m") != 0) {
@@ -130,7 +120,7 @@ void enter_private_namespaces(const char* version_file, const char* content, std
   if (etc_overlay != nullptr && ::mount("overlay", "/etc", "overlay", 0, etc_overlay) != 0) {
     child_fail("mounting an overlay over /etc");
   }
-  bring_loopback_up();
+  if (!bring_loopback_up()) child_fail("bringing lo up");
 }
 
 }  // namespace

@@ -46,6 +46,8 @@ int wait_for(pid_t child) {
   return exit_code(status);
 }
 
+}  // namespace
+
 bool bring_loopback_up() {
   const int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
   if (fd < 0) return false;
@@ -57,8 +59,6 @@ bool bring_loopback_up() {
   ::close(fd);
   return ok;
 }
-
-}  // namespace
 
 int CPrivateNamespaces::run(const std::function<int()>& body, std::string& why) {
   int report[2];

@@ -16,6 +16,11 @@
 
 namespace test_support {
 
+// Brings the loopback interface of the calling process's network namespace
+// up. System calls only (no allocation), so a forked child of a threaded
+// process may call it. False when the kernel refuses.
+bool bring_loopback_up();
+
 class CPrivateNamespaces {
  public:
   // Call before any thread starts, as root. Runs `body` in the namespaces
