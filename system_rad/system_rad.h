@@ -16,5 +16,14 @@
 #include "system_rad/CDiskRAD.h"
 #include "system_rad/CSystemRADConfig.h"
 #include "system_rad/CSystemRadData.h"
+#include "system_rad/RadCodes.h"
+#include "system_rad/IObj_LogProvide.h"
+#include "system_rad/CSystemRadAlarm.h"
+#include "system_rad/EngineState.h"
+#include "system_rad/CSystemRADImpl.h"
+#include "system_rad/CSystemResourceReserveSetting.h"
+#include "system_rad/CSendData.h"
+#include "system_rad/CResourceInfoCollector.h"
+#include "system_rad/rad_agent_config.h"
 
 #endif  // SYSTEM_RAD_SYSTEM_RAD_H_

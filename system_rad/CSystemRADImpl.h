@@ -1,0 +1,89 @@
+// The monitor engine: five threads, one per resource (CPU, memory, network,
+// disk, swap). Every wake period each checks the agent-wide monitoring
+// switch and its resource's settings, samples through the resource's monitor
+// when its sampling interval has elapsed, and reports anomalies that lasted
+// the configured time: a record to "obj.m.log.out", a warning through
+// "obj.m.show.warning.window" when the alarm method asks for one, and an
+// alarm to CSystemRadAlarm throttled by the alarm interval.
+//
+// Every sample taken is also kept in the history store (one row per
+// resource and sample, local time "%d-%02d-%02d %02d:%02d:%02d" as its
+// timestamp), and rows older than the retention are deleted at most once
+// an hour.
+//
+// Thread safety: start and stop are called by the owner's thread (never
+// from an engine thread); each resource's state belongs to its thread.
+#ifndef SYSTEM_RAD_CSYSTEMRADIMPL_H_
+#define SYSTEM_RAD_CSYSTEMRADIMPL_H_
+
+#include <ace/Task.h>
+
+#include <atomic>
+#include <functional>
+#include <string>
+
+#include "frame/ec.h"
+#include "frame/host_objects.h"
+#include "system_rad/EngineState.h"
+#include "system_rad/RadCodes.h"
+#include "utility/ConditionSleep.h"
+
+class CSystemRADImpl : public ACE_Task<ACE_MT_SYNCH> {
+ public:
+  // One watched device of the disk thread.
+  struct Disk_Param {
+    bool first_alarm = true;
+    int alarm_countdown = 0;
+    int elapsed = 0;
+    int anomaly_count = 0;  // anomalous judgements so far
+  };
+
+  // Message types that select the resource of a thread.
+  static constexpr int kCpuMessage = 513;
+  static constexpr int kMemMessage = 514;
+  static constexpr int kNetMessage = 515;
+  static constexpr int kDiskMessage = 516;
+  static constexpr int kSwapMessage = 517;
+
+  // How a thread waits one wake period on `sleeper`: returns as
+  // ConditionSleep::sleep does (0 woken, -1 time out or stopped).
+  using WaitFn = std::function<int(utility::ConditionSleep& sleeper, long seconds)>;
+
+  CSystemRADImpl();
+  ~CSystemRADImpl() override;
+  CSystemRADImpl(const CSystemRADImpl&) = delete;
+  CSystemRADImpl& operator=(const CSystemRADImpl&) = delete;
+
+  // Looks up the three host objects, opens the history store and starts the
+  // five threads. The look-up's failure code (logged) when an object is
+  // missing, ec::kRadActivateFailed when the threads cannot be started.
+  ec::EC start();
+  // Wakes and joins the threads and releases the host objects that were
+  // found. Safe to call when start failed or was never called.
+  ec::EC stop();
+  int svc() override;
+
+  // One anomaly report: a record for "obj.m.log.out" and, with bit 4 in
+  // `alarm_method`, a warning. Returns the result of write_log.
+  ec::EC send_rad_log(const std::string& name, int limit, double value, int type,
+                      int alarm_method);
+  // The alarm text (GBK) of a log type.
+  static std::string k_log_content(const std::string& name, double value, int type);
+
+  // Tests only, before start: replaces the wait of every wake period.
+  void set_wait_for_tests(WaitFn wait) { wait_ = std::move(wait); }
+
+ private:
+  std::atomic<bool> stopping_{false};
+  IObj_LogOut* log_out_ = nullptr;
+  IObj_GlobalConfig* global_config_ = nullptr;
+  IObj_ShowWarningWindow* warning_window_ = nullptr;
+  rad_engine::ResourceState cpu_;
+  rad_engine::ResourceState mem_;
+  rad_engine::ResourceState net_;
+  utility::ConditionSleep sleeper_;
+  rad_engine::ResourceState swap_;
+  WaitFn wait_;
+};
+
+#endif  // SYSTEM_RAD_CSYSTEMRADIMPL_H_

@@ -1,0 +1,5 @@
+# The monitor engine and its alarms.
+target_sources(system_rad PRIVATE
+  ${CMAKE_CURRENT_LIST_DIR}/CSystemRADImpl.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/rad_agent_config.cpp
+)
