@@ -30,13 +30,8 @@
 
 class CSystemRADImpl : public ACE_Task<ACE_MT_SYNCH> {
  public:
-  // One watched device of the disk thread.
-  struct Disk_Param {
-    bool first_alarm = true;
-    int alarm_countdown = 0;
-    int elapsed = 0;
-    int anomaly_count = 0;  // anomalous judgements so far
-  };
+  // One configured device of the disk thread.
+  using Disk_Param = rad_engine::DiskState;
 
   // Message types that select the resource of a thread.
   static constexpr int kCpuMessage = 513;
@@ -65,8 +60,7 @@ class CSystemRADImpl : public ACE_Task<ACE_MT_SYNCH> {
 
   // One anomaly report: a record for "obj.m.log.out" and, with bit 4 in
   // `alarm_method`, a warning. Returns the result of write_log.
-  ec::EC send_rad_log(const std::string& name, int limit, double value, int type,
-                      int alarm_method);
+  ec::EC send_rad_log(const std::string& name, int limit, double value, int type, int alarm_method);
   // The alarm text (GBK) of a log type.
   static std::string k_log_content(const std::string& name, double value, int type);
 
@@ -74,6 +68,27 @@ class CSystemRADImpl : public ACE_Task<ACE_MT_SYNCH> {
   void set_wait_for_tests(WaitFn wait) { wait_ = std::move(wait); }
 
  private:
+  // One wake period; false when the loop is to end (stopping).
+  bool wait_one_period();
+  // The loops of the resources; each returns when stopping.
+  void cpu_loop();
+  void mem_loop();
+  void net_loop();
+  void disk_loop();
+  void swap_loop();
+  // The settings of one pass, or false to skip it (switch or power off,
+  // or unreadable settings).
+  bool monitoring_on();
+  // Reports one anomaly and raises its alarm when the outcome says so.
+  void report(const rad_engine::Outcome& outcome, const std::string& name, int limit, double value,
+              int type, int alarm_method);
+  // An alarm with empty texts to CSystemRadAlarm.
+  static void raise_alarm(int alarm_method);
+  // Deletes history older than the retention (none when it is 0).
+  void purge_history();
+  // Releases and clears each host object that was found.
+  void release_host_objects();
+
   std::atomic<bool> stopping_{false};
   IObj_LogOut* log_out_ = nullptr;
   IObj_GlobalConfig* global_config_ = nullptr;
@@ -84,6 +99,7 @@ class CSystemRADImpl : public ACE_Task<ACE_MT_SYNCH> {
   utility::ConditionSleep sleeper_;
   rad_engine::ResourceState swap_;
   WaitFn wait_;
+  int history_days_ = 0;  // read at start; 0 keeps everything
 };
 
 #endif  // SYSTEM_RAD_CSYSTEMRADIMPL_H_

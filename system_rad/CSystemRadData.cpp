@@ -106,6 +106,21 @@ struct Table<Disk> {
   }
 };
 
+// The timestamp form whose text order is time order.
+const char kEngineTimestamp[] =
+    "'[0-9][0-9][0-9][0-9]-[0-9][0-9]-[0-9][0-9] [0-9][0-9]:[0-9][0-9]:[0-9][0-9]'";
+
+template <class Row>
+void delete_before(CppSQLite3DB& db, const std::string& cutoff) {
+  CppSQLite3Statement statement =
+      db.compileStatement((std::string("delete from ") + Table<Row>::kName +
+                           " where timestamp glob " + kEngineTimestamp + " and timestamp < ?;")
+                              .c_str());
+  statement.bind(1, cutoff.c_str());
+  statement.execDML();
+  statement.finalize();
+}
+
 template <class Row>
 void create_if_missing(CppSQLite3DB& db) {
   if (!db.tableExists(Table<Row>::kName))
@@ -134,8 +149,8 @@ bool CSystemRadData::init() {
     create_if_missing<Swap>(db_);
     return true;
   } catch (const CppSQLite3Exception& e) {
-    char* text = fwbase::IRunLog::FormatStr("打开[%s]数据库时发生错误[%s]", path.c_str(),
-                                            e.errorMessage());
+    char* text =
+        fwbase::IRunLog::FormatStr("打开[%s]数据库时发生错误[%s]", path.c_str(), e.errorMessage());
     FW_LOG_FAILURE(this, text);
     std::free(text);
     return false;
@@ -166,6 +181,31 @@ bool CSystemRadData::insert_row(const Row& row) {
     // End the transaction so that the next insert can begin its own.
     try {
       db_.execDML("commit transaction;");
+    } catch (const CppSQLite3Exception&) {
+    }
+    return false;
+  }
+}
+
+bool CSystemRadData::delete_older_than(const std::string& cutoff) {
+  ACE_Write_Guard<ACE_RW_Thread_Mutex> guard(lock_);
+  try {
+    db_.execDML("begin transaction;");
+    delete_before<Cpu>(db_, cutoff);
+    delete_before<Mem>(db_, cutoff);
+    delete_before<Net>(db_, cutoff);
+    delete_before<Disk>(db_, cutoff);
+    delete_before<Swap>(db_, cutoff);
+    db_.execDML("commit transaction;");
+    return true;
+  } catch (const CppSQLite3Exception& e) {
+    char* text =
+        fwbase::IRunLog::FormatStr("删除本地数据库过期记录时发生异常: %s", e.errorMessage());
+    FW_LOG_FAILURE(this, text);
+    std::free(text);
+    // Undo the deletes made so far so that the next transaction can begin.
+    try {
+      db_.execDML("rollback transaction;");
     } catch (const CppSQLite3Exception&) {
     }
     return false;

@@ -1,14 +1,14 @@
 // The local history of resource samples: one SQLite table per resource in
 // ./config/system_resource_anomaly_detect/system_resource_anomaly_detect.db,
-// relative to the working directory. Tables only grow; nothing is updated
-// or deleted.
+// relative to the working directory. Rows are never updated; they are
+// deleted only by delete_older_than.
 //
 // Amounts are kept as decimal text, every timestamp as the writer's text.
 // Failures are written to the run log and answered with false; nothing is
 // retried.
 //
-// Thread safety: inserts hold the store's lock exclusively for their whole
-// transaction; queries hold it shared, so they run side by side on the one
+// Thread safety: inserts and deletes hold the store's lock exclusively for
+// their whole transaction; queries hold it shared, so they run side by side on the one
 // connection but never while it is opened or closed.
 #ifndef SYSTEM_RAD_CSYSTEMRADDATA_H_
 #define SYSTEM_RAD_CSYSTEMRADDATA_H_
@@ -69,6 +69,13 @@ class CSystemRadData {
   bool insert_net_record(const SystemRadDataNet& row) { return insert(row); }
   bool insert_disk_record(const SystemRadDataDisk& row) { return insert(row); }
   bool insert_swap_record(const SystemRadDataSwap& row) { return insert(row); }
+
+  // Deletes, in one transaction over every table, the rows whose timestamp
+  // has the form "YYYY-MM-DD HH:MM:SS" (digits, as the engine writes it) and
+  // sorts before `cutoff` (same form). Rows with a timestamp of any other
+  // form are kept, so another writer's rows are never judged by their text.
+  // False, with a logged failure and nothing deleted, when it fails.
+  bool delete_older_than(const std::string& cutoff);
 
   // Appends the rows matching `where` (SQL text put after " where "
   // unchanged; null for all rows) in SQLite's order. Rows appended before a

@@ -5,8 +5,11 @@
 
 #include <chrono>
 #include <cstdint>
+#include <iterator>
 #include <limits>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "test_support/RunLogCapture.h"
 #include "test_support/TempDir.h"
@@ -36,8 +39,9 @@ TEST_F(HistoryStore, CreatesItsTablesOnceWithTheirColumns) {
 
   CppSQLite3DB db;
   db.open(kDb);
-  CppSQLite3Query q = db.execQuery("select name, sql from sqlite_master where type='table' "
-                                   "and name like '%_date' order by rowid");
+  CppSQLite3Query q = db.execQuery(
+      "select name, sql from sqlite_master where type='table' "
+      "and name like '%_date' order by rowid");
   std::vector<std::string> tables;
   for (; !q.eof(); q.nextRow()) tables.push_back(q.getStringField("sql"));
   q.finalize();
@@ -112,8 +116,9 @@ TEST_F(HistoryStore, ReadsAmountsOtherWritersStored) {
   ASSERT_TRUE(store->init());
   CppSQLite3DB db;
   db.open(kDb);
-  db.execDML("insert into net_date (up,down,timestamp) values "
-             "('18446744073709551615','-2','a'),(NULL,'junk',NULL);");
+  db.execDML(
+      "insert into net_date (up,down,timestamp) values "
+      "('18446744073709551615','-2','a'),(NULL,'junk',NULL);");
   std::vector<Store::SystemRadDataNet> rows;
   ASSERT_TRUE(store->get_net_all_records(rows));
   ASSERT_EQ(rows.size(), 2u);
@@ -169,8 +174,9 @@ TEST_F(HistoryStore, ACorruptDatabaseFailsToOpen) {
   dir.write(kDb, std::string(4096, 'x'));
   test_support::RunLogCapture log;
   EXPECT_FALSE(store->init());
-  EXPECT_TRUE(log.saw("打开[./config/system_resource_anomaly_detect/"
-                      "system_resource_anomaly_detect.db]数据库时发生错误["));
+  EXPECT_TRUE(
+      log.saw("打开[./config/system_resource_anomaly_detect/"
+              "system_resource_anomaly_detect.db]数据库时发生错误["));
   std::vector<Store::SystemRadDataCpu> rows;
   EXPECT_FALSE(store->get_cpu_all_records(rows));
 }
@@ -209,6 +215,62 @@ TEST_F(HistoryStore, WritersAndReadersAtOnce) {
   std::vector<Store::SystemRadDataCpu> rows;
   ASSERT_TRUE(store->get_cpu_all_records(rows));
   EXPECT_EQ(rows.size(), 100u);
+}
+
+TEST_F(HistoryStore, DeletesOnlyEngineRowsOlderThanTheCutoffInEveryTable) {
+  ASSERT_TRUE(store->init());
+  const char* const kept_stamps[] = {
+      "2024-03-10 08:00:00",  // the cut-off itself
+      "2024-03-10 08:00:01",  // after it
+      "2024-3-1 00:00:00",    // another writer's form, earlier by its meaning
+      "1/1/2000 00:00:00",    // another writer's form
+      "t1",
+      "",
+  };
+  const char* const old_stamps[] = {"2024-03-10 07:59:59", "1999-12-31 23:59:59"};
+  for (const char* stamp : kept_stamps) {
+    ASSERT_TRUE(store->insert_cpu_record({stamp, 1}));
+    ASSERT_TRUE(store->insert_mem_record({stamp, 1, 1}));
+    ASSERT_TRUE(store->insert_net_record({stamp, 1, 1}));
+    ASSERT_TRUE(store->insert_disk_record({stamp, "/dev/sda1", 1, 1}));
+    ASSERT_TRUE(store->insert_swap_record({stamp, 1, 1}));
+  }
+  for (const char* stamp : old_stamps) {
+    ASSERT_TRUE(store->insert_cpu_record({stamp, 1}));
+    ASSERT_TRUE(store->insert_mem_record({stamp, 1, 1}));
+    ASSERT_TRUE(store->insert_net_record({stamp, 1, 1}));
+    ASSERT_TRUE(store->insert_disk_record({stamp, "/dev/sda1", 1, 1}));
+    ASSERT_TRUE(store->insert_swap_record({stamp, 1, 1}));
+  }
+  ASSERT_TRUE(store->delete_older_than("2024-03-10 08:00:00"));
+
+  const std::vector<std::string> kept(std::begin(kept_stamps), std::end(kept_stamps));
+  auto stamps = [](const auto& rows) {
+    std::vector<std::string> result;
+    for (const auto& row : rows) result.push_back(row.timestamp);
+    return result;
+  };
+  std::vector<Store::SystemRadDataCpu> cpu;
+  std::vector<Store::SystemRadDataMem> mem;
+  std::vector<Store::SystemRadDataNet> net;
+  std::vector<Store::SystemRadDataDisk> disk;
+  std::vector<Store::SystemRadDataSwap> swap;
+  ASSERT_TRUE(store->get_cpu_all_records(cpu));
+  ASSERT_TRUE(store->get_mem_all_records(mem));
+  ASSERT_TRUE(store->get_net_all_records(net));
+  ASSERT_TRUE(store->get_disk_all_records(disk));
+  ASSERT_TRUE(store->get_swap_all_records(swap));
+  EXPECT_EQ(kept, stamps(cpu));
+  EXPECT_EQ(kept, stamps(mem));
+  EXPECT_EQ(kept, stamps(net));
+  EXPECT_EQ(kept, stamps(disk));
+  EXPECT_EQ(kept, stamps(swap));
+}
+
+TEST_F(HistoryStore, DeleteOnAClosedStoreFailsAndIsLogged) {
+  test_support::RunLogCapture log;
+  EXPECT_FALSE(store->delete_older_than("2024-03-10 08:00:00"));
+  EXPECT_TRUE(log.saw("删除本地数据库过期记录时发生异常"));
 }
 
 }  // namespace
