@@ -65,8 +65,9 @@ bool check_command(CCommandLine::Options& out, std::string& error) {
     error = "call needs an interface and a method";
   } else if (out.command == "logs") {
     return parse_logs(out.args, out, error);
-  } else if (out.command == "blacklist" || out.command == "status") {
-    return true;  // CBlacklistArgs or CStatusCommand reads the rest
+  } else if (out.command == "blacklist" || out.command == "status" ||
+             out.command == "monitor") {
+    return true;  // CBlacklistArgs, CStatusCommand or CMonitorArgs reads the rest
   } else {
     error = "unknown command \"" + out.command + "\"";
   }
@@ -125,6 +126,7 @@ std::string CCommandLine::usage(const std::string& default_install_dir) {
          "       agentctl [--install-dir DIR] [--socket PATH] call IFACE METHOD [ARG ...]\n"
          "       agentctl [--install-dir DIR] logs [--limit N]\n"
          "       agentctl [--install-dir DIR] [--socket PATH] blacklist COMMAND [ARG ...]\n"
+         "       agentctl [--install-dir DIR] [--socket PATH] monitor COMMAND [ARG ...] [--json]\n"
          "       agentctl [--install-dir DIR] [--socket PATH] status [--text]\n"
          "\n"
          "  list    show every loaded interface and its methods with their signatures\n"
@@ -138,6 +140,9 @@ std::string CCommandLine::usage(const std::string& default_install_dir) {
          "          database directly, so the agent need not be running\n"
          "  blacklist  manage the IP blacklist: add, del, list, clear, filter on|off,\n"
          "          persis on|off, post (see agentctl blacklist --help)\n"
+         "  monitor  resource monitoring: power [on|off], config get|set RESOURCE,\n"
+         "          now, history RESOURCE [--limit N]; tables, or JSON lines with\n"
+         "          --json (see agentctl monitor --help)\n"
          "  status  the agent's install directory, socket, plug-ins with their load\n"
          "          and init results, registered object names and cloud center, as\n"
          "          one JSON object; --text prints it as lines for a person\n"

@@ -6,6 +6,7 @@
 #include "console/CBlacklistCommand.h"
 #include "console/CJsonParams.h"
 #include "console/CLogPrinter.h"
+#include "console/CMonitorCommand.h"
 #include "console/COrderedJson.h"
 #include "console/CRequestBlock.h"
 #include "console/CSignatureParser.h"
@@ -30,6 +31,9 @@ int CConsole::run(const CCommandLine::Options& options) {
   if (options.command == "logs") return logs(options);
   if (options.command == "blacklist") {
     return CBlacklistCommand(factory_, out_, err_).run(options.socket, options.args);
+  }
+  if (options.command == "monitor") {
+    return CMonitorCommand(factory_, out_, err_).run(options.socket, options.args);
   }
   if (options.command == "status") {
     return CStatusCommand(factory_, out_, err_).run(options.socket, options.args);

@@ -7,6 +7,10 @@
 // and beside the engine; they rely on the locks of the settings, the
 // monitors and the history store. Results are the ec::kRad... codes of
 // system_rad/RadCodes.h.
+//
+// A history reply never exceeds rpc::kMaxReplySize: when the stored rows do
+// not fit, the newest rows that fit are answered, in the store's order, and
+// the run log says how many were left out.
 #ifndef SYSTEM_RAD_RPC_ISYSTEMRESOURCESANOMALYDETECTION_H_
 #define SYSTEM_RAD_RPC_ISYSTEMRESOURCESANOMALYDETECTION_H_
 
@@ -18,6 +22,9 @@
 #include "system_rad/CSystemRADImpl.h"
 #include "system_rad/RadCodes.h"
 #include "system_rad_rpc/RadRecords.h"
+#include "system_rad_rpc/ReserveSwitches.h"
+
+class CSystemRadData;
 
 namespace rpc {
 
@@ -53,10 +60,22 @@ class ISystemResourcesAnomalyDetection {
 
   CIfaceRealize_ISystemResourcesAnomalyDetection* realize = nullptr;
 
+  // Tests only, before init: where the collector's switches go.
+  void set_reserve_for_tests(ReserveSwitches* switches) { reserve_ = switches; }
+  // The engine and the collector, for tests that replace their waits.
+  CSystemRADImpl& engine_for_tests() { return engine; }
+  CResourceInfoCollector& collector_for_tests() { return collector; }
+
  private:
+  // The rows of one history table as records, cut to the newest that fit
+  // into one reply.
+  template <class Row, class Record>
+  ec::EC history(bool (CSystemRadData::*query)(std::vector<Row>&), std::vector<Record>& records);
+
   CSystemRADImpl engine;
   IObj_GlobalConfig* global_config = nullptr;
   CResourceInfoCollector collector;
+  ReserveSwitches* reserve_ = &reserve_setting_switches();
 };
 
 }  // namespace rpc

@@ -1,0 +1,71 @@
+// `agentctl monitor ...`: the resource monitoring commands, each one call
+// (or, for `now`, four calls) of the agent's ISystemResourcesAnomalyDetection
+// interface over the console's socket, typed by the signatures the agent
+// publishes.
+//
+// Prints a table by default and one JSON object per line with --json.
+// Amounts are shown as they are: the interface's exchanged 32-bit halves
+// are put back. Problems go to `err`, one line each. Both streams and the
+// factory must outlive the object. Not thread-safe.
+#ifndef CONSOLE_CMONITORCOMMAND_H_
+#define CONSOLE_CMONITORCOMMAND_H_
+
+#include <json/json.h>
+
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "console/CAgentClient.h"
+#include "console/CDirectory.h"
+#include "console/CMonitorArgs.h"
+#include "console/TypeNode.h"
+#include "frame/rpc.h"
+
+namespace console {
+
+class CMonitorCommand {
+ public:
+  CMonitorCommand(rpc::IRpcFactory& factory, std::ostream& out, std::ostream& err)
+      : factory_(factory), out_(out), err_(err) {}
+  CMonitorCommand(const CMonitorCommand&) = delete;
+  CMonitorCommand& operator=(const CMonitorCommand&) = delete;
+
+  // Runs the command given by `args` (the words after "monitor") against
+  // the agent at `socket`. Returns the console's exit status: 0 success, 1
+  // the agent refused or failed, 2 a usage error or an unreachable agent.
+  int run(const std::string& socket, const std::vector<std::string>& args);
+
+ private:
+  // One output of a call: its value (amounts already put back) and type.
+  struct Result {
+    Json::Value value;
+    TypeNode type;
+  };
+
+  int power(const CMonitorArgs::Action& action);
+  int config_get(const CMonitorArgs::Action& action);
+  int config_set(const CMonitorArgs::Action& action);
+  int now(const CMonitorArgs::Action& action);
+  int history(const CMonitorArgs::Action& action);
+
+  // Calls `method` with `inputs` (JSON typed by the signature); on success
+  // `results` holds its outputs. An exit status; failures are reported.
+  int invoke(const std::string& method, const std::vector<Json::Value>& inputs,
+             std::vector<Result>& results, ec::EC* failure = nullptr);
+  // Prints records: a table (`title` above it) or JSON lines led by
+  // "resource".
+  void print_records(const std::string& resource, const TypeNode& type,
+                     const std::vector<Json::Value>& rows, bool json);
+  int problem(int status, const std::string& text);
+
+  rpc::IRpcFactory& factory_;
+  std::ostream& out_;
+  std::ostream& err_;
+  CAgentClient client_;
+  CDirectory directory_;
+};
+
+}  // namespace console
+
+#endif  // CONSOLE_CMONITORCOMMAND_H_
