@@ -90,8 +90,7 @@ bool CSendData::init() {
 
 void CSendData::release() { curl_global_cleanup(); }
 
-bool CSendData::post_data(const std::string& url, const std::string& body,
-                          std::string& response) {
+bool CSendData::post_data(const std::string& url, const std::string& body, std::string& response) {
   return transfer(url, &body, response);
 }
 
@@ -130,8 +129,8 @@ std::string CSendData::fetch_document(const fetch_param_t& param) {
   document["step"] = param.step;
   document["time_start"] = param.time_start;
   document["time_end"] = param.time_end;
-  document["ds_sub_name"] = param.ds_sub_name.empty() ? Json::Value(Json::nullValue)
-                                                      : string_array(param.ds_sub_name);
+  document["ds_sub_name"] =
+      param.ds_sub_name.empty() ? Json::Value(Json::nullValue) : string_array(param.ds_sub_name);
   return document.toStyledString();
 }
 

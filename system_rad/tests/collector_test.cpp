@@ -121,8 +121,10 @@ class CollectorTest : public ::testing::Test {
   }
 
   void write_config(const std::string& address) {
-    dir_.write("config.xml", "<?xml version=\"1.0\"?>\n<Data>\n  <var name=\"monitor_data_service\" "
-                             "value=\"" + address + "\"/>\n</Data>\n");
+    dir_.write("config.xml",
+               "<?xml version=\"1.0\"?>\n<Data>\n  <var name=\"monitor_data_service\" "
+               "value=\"" +
+                   address + "\"/>\n</Data>\n");
   }
 
   void write_settings(bool cpu, bool mem, bool net, bool disk) {
@@ -202,7 +204,8 @@ TEST_F(CollectorTest, EachResourceSendsBatchesOfThreeSamples) {
     }
   }
   // Each posted body is the document printed, posted raw.
-  for (const auto& request : service_.requests()) EXPECT_NE(out.find("--" + request.body + "--\n"), std::string::npos);
+  for (const auto& request : service_.requests())
+    EXPECT_NE(out.find("--" + request.body + "--\n"), std::string::npos);
   // One line per memory batch begun: the sent one and the one in progress.
   std::size_t startups = 0;
   for (std::size_t at = out.find("mem thread startup...\n"); at != std::string::npos;
@@ -270,7 +273,8 @@ TEST_F(CollectorTest, StopEndsATransferToAServiceThatNeverAnswers) {
   Clock::time_point before = Clock::now();
   collector_.stop();
   // Far below the transfer's own time-out: the stop ended it.
-  EXPECT_LT(Clock::now() - before, std::chrono::seconds(10));
+  auto took = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - before);
+  EXPECT_LT(took.count(), 10000) << "stop took " << took.count() << " ms";
   EXPECT_EQ(collector_.thr_count(), 0u);
 }
 

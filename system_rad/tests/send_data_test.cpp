@@ -35,9 +35,11 @@ TEST(SendDataTest, UpdateDocumentNamesSubSeriesOnlyWhenNoSeriesIsTheResource) {
   const UpdateCase cases[] = {
       {"cpu", {id, "cpu", 1700000000, {}, {{"cpu", {1.5, 43.0, 0.0}}}}, Json::Value()},
       {"mem", {id, "mem", 5, {}, {{"mem", {0.43}}}}, Json::Value()},
-      {"netio", {id, "netio", 7, {}, {{"output", {2.0}}, {"input", {1.0}}}},
+      {"netio",
+       {id, "netio", 7, {}, {{"output", {2.0}}, {"input", {1.0}}}},
        strings({"input", "output"})},
-      {"disk", {id, "disk", 9, {}, {{"/dev/sdb1", {10.0, 11.0}}, {"/dev/sda1", {99.5, 99.0}}}},
+      {"disk",
+       {id, "disk", 9, {}, {{"/dev/sdb1", {10.0, 11.0}}, {"/dev/sda1", {99.5, 99.0}}}},
        strings({"/dev/sda1", "/dev/sdb1"})},
   };
   for (const UpdateCase& row : cases) {
