@@ -57,6 +57,13 @@ class CResourceInfoCollector : public ACE_Task<ACE_MT_SYNCH> {
   void set_wait_for_tests(WaitFn wait) { wait_ = std::move(wait); }
 
  private:
+  // Serves one resource (its message type) until a stop.
+  void serve(int type);
+  bool switch_on(int type);
+  bool stop_requested() const;
+  // One pause; false when a stop was requested.
+  bool pause();
+
   std::atomic<bool> stopping_{false};
   IObj_CloudCenter* cloud_center_ = nullptr;
   std::string machine_id_;
