@@ -1,5 +1,6 @@
 #include "system_rad_rpc/ISystemResourcesAnomalyDetection.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 
@@ -94,19 +95,6 @@ DiskHistoryDataInfo record_of(const CSystemRadData::SystemRadDataDisk& row) {
   r.total = swap_words(row.total);
   r.free = swap_words(row.free);
   return r;
-}
-
-// How many rows, counted from the newest, fit into one reply that carries
-// only an array of these rows.
-template <class Row>
-std::size_t newest_that_fit(const std::vector<Row>& rows) {
-  std::size_t size = reply_size(std::vector<Row>());
-  std::size_t kept = 0;
-  for (std::size_t i = rows.size(); i-- > 0; ++kept) {
-    size += packed_fields_size(rows[i]);
-    if (size > kMaxReplySize) break;
-  }
-  return kept;
 }
 
 }  // namespace
@@ -312,16 +300,25 @@ ec::EC ISystemResourcesAnomalyDetection::history(bool (CSystemRadData::*query)(s
                                                  std::vector<Record>& records) {
   std::vector<Row> rows;
   if (!(CSystemRadData::instance()->*query)(rows)) return ec::kRadReadHistory;
-  records.reserve(rows.size());
-  for (const Row& row : rows) records.push_back(record_of(row));
-  std::size_t kept = newest_that_fit(records);
-  if (kept < records.size()) {
-    std::size_t dropped = records.size() - kept;
-    for (std::size_t i = 0; i < dropped; ++i) discard_output(records[i]);
-    records.erase(records.begin(), records.begin() + static_cast<std::ptrdiff_t>(dropped));
+  // Records are made from the newest row back until the next one would not
+  // fit into one reply, so a long history never costs more than one reply's
+  // worth of records; they are then put back into the store's order.
+  std::size_t size = reply_size(std::vector<Record>());
+  for (std::size_t i = rows.size(); i-- > 0;) {
+    Record record = record_of(rows[i]);
+    size += packed_fields_size(record);
+    if (size > kMaxReplySize) {
+      discard_output(record);
+      break;
+    }
+    records.push_back(record);
+  }
+  std::reverse(records.begin(), records.end());
+  if (records.size() < rows.size()) {
+    std::size_t dropped = rows.size() - records.size();
     char* text = fwbase::IRunLog::FormatStr(
         "历史数据超出应答长度上限,只返回最新的%u条,较早的%u条未返回",
-        static_cast<unsigned>(kept), static_cast<unsigned>(dropped));
+        static_cast<unsigned>(records.size()), static_cast<unsigned>(dropped));
     FW_LOG_FAILURE(this, text);
     std::free(text);
   }
