@@ -15,3 +15,12 @@ if(TARGET system_rad_linux)
                    cloud_center_linux)
 endif()
 # ---- end of bench_rad_idle ----
+# ---- resource monitoring: one engine cycle beside its floor (bench_rad_engine) ----
+if(TARGET system_rad AND TARGET host_objects)
+  add_executable(bench_rad_engine
+    ${CMAKE_CURRENT_SOURCE_DIR}/bench_rad_engine.cpp
+    ${PROJECT_SOURCE_DIR}/test_support/TempDir.cpp)
+  target_link_libraries(bench_rad_engine PRIVATE agent_settings system_rad host_objects base_linux
+                        SQLite::SQLite3)
+endif()
+# ---- end of bench_rad_engine ----
