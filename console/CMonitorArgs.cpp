@@ -52,21 +52,23 @@ bool parse_set_options(const std::vector<std::string>& words, std::size_t from,
                        CMonitorArgs::Action& out, std::string& error) {
   for (std::size_t i = from; i < words.size(); i += 2) {
     const std::string& flag = words[i];
+    const bool id = flag == "--id" && out.resource == "disk";
+    const Option* option = nullptr;
+    for (const Option& o : kOptions)
+      if (flag == o.flag) option = &o;
+    // An option the resource lacks is named as such, with or without a value.
+    if (!id && (option == nullptr || !has_word(option->resources, out.resource))) {
+      error = "config set " + out.resource + " has no option " + flag;
+      return false;
+    }
     if (i + 1 >= words.size()) {
       error = flag + " needs a value";
       return false;
     }
     const std::string& value = words[i + 1];
-    if (flag == "--id" && out.resource == "disk") {
+    if (id) {
       out.disk_id = value;
       continue;
-    }
-    const Option* option = nullptr;
-    for (const Option& o : kOptions)
-      if (flag == o.flag) option = &o;
-    if (option == nullptr || !has_word(option->resources, out.resource)) {
-      error = "config set " + out.resource + " has no option " + flag;
-      return false;
     }
     if (flag == "--power") {
       bool on = false;
@@ -91,8 +93,7 @@ bool parse_set_options(const std::vector<std::string>& words, std::size_t from,
   return true;
 }
 
-bool parse_words(const std::vector<std::string>& w, CMonitorArgs::Action& out,
-                 std::string& error) {
+bool parse_words(const std::vector<std::string>& w, CMonitorArgs::Action& out, std::string& error) {
   if (w.empty()) return true;  // help
   if (w[0] == "power") {
     if (w.size() == 1) {

@@ -1,6 +1,5 @@
 #include "console/CMonitorCommand.h"
 
-#include <cstdio>
 #include <sstream>
 
 #include "console/CConsole.h"
@@ -10,7 +9,6 @@
 #include "console/CSignatureParser.h"
 #include "console/Released.h"
 #include "console/ReplyCode.h"
-#include "system_rad_rpc/RadRecords.h"
 #include "utility/CGbkConverter.h"
 
 namespace console {
@@ -18,98 +16,6 @@ namespace console {
 namespace {
 
 const char kProgram[] = "agentctl: ";
-
-std::string meaning(ec::EC code) {
-  switch (code) {
-    case 0x18100001: return "no command object was passed";
-    case 0x18100014: return "writing the setting failed";
-    case 0x18100015: return "reading the setting failed (no such section or device)";
-    case 0x18100018: return "reading the live figures failed";
-    case 0x18100019: return "reading the history failed";
-    case ec::kHostNoInterface: return "the agent has no resource monitoring plug-in loaded";
-    case ec::kRpcReplyTooLong: return "the reply was too long for the agent to send";
-    default: return std::string();
-  }
-}
-
-// View and history records carry 64-bit amounts with their halves exchanged.
-bool exchanged_amounts(const TypeNode& record) {
-  const std::string& n = record.name;
-  auto ends = [&n](const std::string& tail) {
-    return n.size() >= tail.size() && n.compare(n.size() - tail.size(), tail.size(), tail) == 0;
-  };
-  return ends("ViewDataInfo") || ends("HistoryDataInfo");
-}
-
-void put_back_amounts(const TypeNode& type, Json::Value& value) {
-  if (type.kind == TypeNode::kArray && !type.children.empty() && value.isArray()) {
-    for (Json::Value& element : value) put_back_amounts(type.children[0], element);
-  } else if (type.kind == TypeNode::kRecord && value.isObject() && exchanged_amounts(type)) {
-    for (std::size_t i = 0; i < type.children.size(); ++i) {
-      const std::string& field = type.field_names[i];
-      if (type.children[i].kind == TypeNode::kU64 && value[field].isIntegral())
-        value[field] = Json::UInt64(rpc::swap_words(value[field].asUInt64()));
-    }
-  }
-}
-
-std::string bytes_text(unsigned long long bytes) {
-  char text[64];
-  const double mib = static_cast<double>(bytes) / (1024.0 * 1024.0);
-  if (mib >= 1024.0) {
-    std::snprintf(text, sizeof text, "%.2f GiB", mib / 1024.0);
-  } else {
-    std::snprintf(text, sizeof text, "%.1f MiB", mib);
-  }
-  return text;
-}
-
-std::string speed_text(unsigned long long bytes_per_second) {
-  char text[64];
-  std::snprintf(text, sizeof text, "%.2f MB/s", static_cast<double>(bytes_per_second) / 1e6);
-  return text;
-}
-
-// One table cell, readable: amounts in MiB/GiB or MB/s, percentages, switches.
-std::string cell(const std::string& resource, const std::string& field, const TypeNode& type,
-                 const Json::Value& value) {
-  if (type.kind == TypeNode::kBool) return value.asBool() ? "on" : "off";
-  if (type.kind == TypeNode::kString) return value.asString();
-  if (type.kind == TypeNode::kU64) {
-    unsigned long long amount = value.asUInt64();
-    return resource == "net" ? speed_text(amount) : bytes_text(amount);
-  }
-  std::string number = std::to_string(value.asUInt64());
-  if (field == "usage") return number + "%";
-  return number;
-}
-
-COrderedJson json_of(const TypeNode& type, const Json::Value& value) {
-  switch (type.kind) {
-    case TypeNode::kBool: return COrderedJson::from_bool(value.asBool());
-    case TypeNode::kString: return COrderedJson::from_string(value.asString());
-    default: return COrderedJson::from_u64(value.asUInt64());
-  }
-}
-
-void print_table(std::ostream& out, const std::vector<std::string>& head,
-                 const std::vector<std::vector<std::string>>& rows) {
-  std::vector<std::size_t> width(head.size());
-  for (std::size_t c = 0; c < head.size(); ++c) width[c] = head[c].size();
-  for (const auto& row : rows)
-    for (std::size_t c = 0; c < row.size() && c < width.size(); ++c)
-      if (row[c].size() > width[c]) width[c] = row[c].size();
-  auto line = [&](const std::vector<std::string>& cells) {
-    std::string text;
-    for (std::size_t c = 0; c < cells.size(); ++c) {
-      text += cells[c];
-      if (c + 1 < cells.size()) text += std::string(width[c] - cells[c].size() + 2, ' ');
-    }
-    out << text << "\n";
-  };
-  line(head);
-  for (const auto& row : rows) line(row);
-}
 
 }  // namespace
 
@@ -127,11 +33,21 @@ int CMonitorCommand::run(const std::string& socket, const std::vector<std::strin
   int status = CConsole::kExitOk;
   switch (action.verb) {
     case CMonitorArgs::kPowerShow:
-    case CMonitorArgs::kPowerSet: status = power(action); break;
-    case CMonitorArgs::kConfigGet: status = config_get(action); break;
-    case CMonitorArgs::kConfigSet: status = config_set(action); break;
-    case CMonitorArgs::kNow: status = now(action); break;
-    default: status = history(action); break;
+    case CMonitorArgs::kPowerSet:
+      status = power(action);
+      break;
+    case CMonitorArgs::kConfigGet:
+      status = config_get(action);
+      break;
+    case CMonitorArgs::kConfigSet:
+      status = config_set(action);
+      break;
+    case CMonitorArgs::kNow:
+      status = now(action);
+      break;
+    default:
+      status = history(action);
+      break;
   }
   out_.flush();
   return status;
@@ -161,9 +77,9 @@ int CMonitorCommand::config_get(const CMonitorArgs::Action& action) {
   const Result& r = results.at(0);
   if (r.type.kind == TypeNode::kArray) {
     std::vector<Json::Value> rows(r.value.begin(), r.value.end());
-    print_records(action.resource, r.type.children.at(0), rows, action.json);
+    printer_.records(action.resource, r.type.children.at(0), rows, action.json);
   } else {
-    print_records(action.resource, r.type, {r.value}, action.json);
+    printer_.records(action.resource, r.type, {r.value}, action.json);
   }
   return CConsole::kExitOk;
 }
@@ -203,9 +119,10 @@ int CMonitorCommand::config_set(const CMonitorArgs::Action& action) {
   status = invoke("set_" + action.resource + "_conf_info", {record}, none);
   if (status != CConsole::kExitOk) return status;
   if (!action.json) out_ << "settings of " << action.resource << " written:\n";
-  TypeNode type = disk ? current.empty() ? TypeNode() : current.at(0).type.children.at(0)
-                       : current.at(0).type;
-  if (type.kind == TypeNode::kRecord) print_records(action.resource, type, {record}, action.json);
+  TypeNode type =
+      disk ? current.empty() ? TypeNode() : current.at(0).type.children.at(0) : current.at(0).type;
+  if (type.kind == TypeNode::kRecord)
+    printer_.records(action.resource, type, {record}, action.json);
   return CConsole::kExitOk;
 }
 
@@ -231,9 +148,9 @@ int CMonitorCommand::now(const CMonitorArgs::Action& action) {
       }
     } else if (r.type.kind == TypeNode::kArray) {
       std::vector<Json::Value> rows(r.value.begin(), r.value.end());
-      print_records(part[0], r.type.children.at(0), rows, action.json);
+      printer_.records(part[0], r.type.children.at(0), rows, action.json);
     } else {
-      print_records(part[0], r.type, {r.value}, action.json);
+      printer_.records(part[0], r.type, {r.value}, action.json);
     }
     if (!action.json && &part != &kParts[3]) out_ << "\n";
   }
@@ -245,13 +162,9 @@ int CMonitorCommand::history(const CMonitorArgs::Action& action) {
   int status = invoke("get_history_" + action.resource + "_info", {}, results);
   if (status != CConsole::kExitOk) return status;
   const Result& r = results.at(0);
-  std::vector<Json::Value> rows(r.value.begin(), r.value.end());
-  const std::size_t held = rows.size();
-  if (action.limit != 0 && rows.size() > action.limit)
-    rows.erase(rows.begin(), rows.end() - static_cast<std::ptrdiff_t>(action.limit));
-  print_records(action.resource, r.type.children.at(0), rows, action.json);
-  if (!action.json)
-    out_ << rows.size() << " of " << held << " rows the agent's reply held\n";
+  printer_.history(action.resource, r.type.children.at(0),
+                   std::vector<Json::Value>(r.value.begin(), r.value.end()), action.limit,
+                   action.json);
   return CConsole::kExitOk;
 }
 
@@ -262,11 +175,11 @@ int CMonitorCommand::invoke(const std::string& method, const std::vector<Json::V
   results.clear();
   const CDirectory::Entry* entry = directory_.find(iface, method);
   if (entry == nullptr) {
-    return problem(CConsole::kExitFailed,
-                   directory_.has_interface(iface)
-                       ? "the agent's " + iface + " has no method " + method
-                       : "the agent has no " + iface + " interface; is the system_rad plug-in "
-                                                       "loaded?");
+    return problem(CConsole::kExitFailed, directory_.has_interface(iface)
+                                              ? "the agent's " + iface + " has no method " + method
+                                              : "the agent has no " + iface +
+                                                    " interface; is the system_rad plug-in "
+                                                    "loaded?");
   }
   Signature signature;
   std::string error;
@@ -282,7 +195,8 @@ int CMonitorCommand::invoke(const std::string& method, const std::vector<Json::V
   for (std::size_t i = 0; i < inputs.size(); ++i) {
     if (!CJsonParams(factory_).append(signature.inputs[i], inputs[i], *request->params(), name,
                                       error))
-      return problem(CConsole::kExitFailed, "the values do not fit the agent's signature: " + error);
+      return problem(CConsole::kExitFailed,
+                     "the values do not fit the agent's signature: " + error);
   }
   std::string block;
   if (CRequestBlock::make(iface, *request, block, error) != CRequestBlock::kMade)
@@ -303,48 +217,23 @@ int CMonitorCommand::invoke(const std::string& method, const std::vector<Json::V
   }
   if (!code_ok(code)) {
     if (failure != nullptr) *failure = code;
-    std::string why = meaning(code);
-    return problem(CConsole::kExitFailed, "monitor: " + method + " failed: " + ec::to_text(code) +
-                                              (why.empty() ? "" : " (" + why + ")"));
+    return printer_.failure(method, code);
   }
   if (reply_bytes.empty() || reply->results() == nullptr ||
       reply->results()->count() != signature.outputs.size())
     return problem(CConsole::kExitFailed, "the agent's reply to " + name + " has no results");
   Json::Value values;
-  std::istringstream text(CJsonParams::results_to_json(signature.outputs, *reply->results()).text());
+  std::istringstream text(
+      CJsonParams::results_to_json(signature.outputs, *reply->results()).text());
   Json::CharReaderBuilder builder;
   if (!Json::parseFromStream(builder, text, &values, &error) || !values.isArray())
     return problem(CConsole::kExitFailed, "the agent's reply to " + name + " cannot be read");
   for (std::size_t i = 0; i < signature.outputs.size(); ++i) {
     Result r{values[static_cast<Json::ArrayIndex>(i)], signature.outputs[i]};
-    put_back_amounts(r.type, r.value);
+    CMonitorPrinter::put_back_amounts(r.type, r.value);
     results.push_back(r);
   }
   return CConsole::kExitOk;
-}
-
-void CMonitorCommand::print_records(const std::string& resource, const TypeNode& type,
-                                    const std::vector<Json::Value>& rows, bool json) {
-  if (json) {
-    for (const Json::Value& row : rows) {
-      COrderedJson object = COrderedJson::object();
-      object.add("resource", COrderedJson::from_string(resource));
-      for (std::size_t i = 0; i < type.children.size(); ++i)
-        object.add(type.field_names[i], json_of(type.children[i], row[type.field_names[i]]));
-      out_ << object.text() << "\n";
-    }
-    return;
-  }
-  std::vector<std::vector<std::string>> cells;
-  for (const Json::Value& row : rows) {
-    std::vector<std::string> line;
-    for (std::size_t i = 0; i < type.children.size(); ++i)
-      line.push_back(
-          cell(resource, type.field_names[i], type.children[i], row[type.field_names[i]]));
-    cells.push_back(line);
-  }
-  out_ << resource << "\n";
-  print_table(out_, type.field_names, cells);
 }
 
 int CMonitorCommand::problem(int status, const std::string& text) {

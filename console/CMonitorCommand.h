@@ -19,6 +19,7 @@
 #include "console/CAgentClient.h"
 #include "console/CDirectory.h"
 #include "console/CMonitorArgs.h"
+#include "console/CMonitorPrinter.h"
 #include "console/TypeNode.h"
 #include "frame/rpc.h"
 
@@ -27,7 +28,7 @@ namespace console {
 class CMonitorCommand {
  public:
   CMonitorCommand(rpc::IRpcFactory& factory, std::ostream& out, std::ostream& err)
-      : factory_(factory), out_(out), err_(err) {}
+      : factory_(factory), out_(out), err_(err), printer_(out, err) {}
   CMonitorCommand(const CMonitorCommand&) = delete;
   CMonitorCommand& operator=(const CMonitorCommand&) = delete;
 
@@ -53,10 +54,6 @@ class CMonitorCommand {
   // `results` holds its outputs. An exit status; failures are reported.
   int invoke(const std::string& method, const std::vector<Json::Value>& inputs,
              std::vector<Result>& results, ec::EC* failure = nullptr);
-  // Prints records: a table (`title` above it) or JSON lines led by
-  // "resource".
-  void print_records(const std::string& resource, const TypeNode& type,
-                     const std::vector<Json::Value>& rows, bool json);
   int problem(int status, const std::string& text);
 
   rpc::IRpcFactory& factory_;
@@ -64,6 +61,7 @@ class CMonitorCommand {
   std::ostream& err_;
   CAgentClient client_;
   CDirectory directory_;
+  CMonitorPrinter printer_;
 };
 
 }  // namespace console
