@@ -20,6 +20,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -170,6 +171,7 @@ void insert(sqlite3* db, const char* sql) {
 // CPU time of one floor round, on this thread.
 double floor_cpu_us(int rounds) {
   sqlite3* db = nullptr;
+  ::unlink("floor.db");
   if (sqlite3_open("floor.db", &db) != SQLITE_OK) return -1;
   sqlite3_exec(db,
                "create table cpu_date (id integer primary key autoincrement,usage integer,"
@@ -223,7 +225,8 @@ int main() {
   ::close(null);
   ::close(saved_stdout);
   if (!ran) return 1;
-  const double floor_us = floor_cpu_us(static_cast<int>(std::min<long>(cycles, 2000)));
+  // Two floor runs; the lower one counts, so noise never flatters the engine.
+  const double floor_us = std::min(floor_cpu_us(300), floor_cpu_us(300));
   if (floor_us <= 0) {
     std::fprintf(stderr, "bench_rad_engine: the floor could not be measured\n");
     return 1;

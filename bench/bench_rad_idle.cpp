@@ -206,10 +206,12 @@ int main() {
   // Let start-up work (plug-in init, first samples) settle before the window.
   std::this_thread::sleep_for(std::chrono::seconds(20));
   const long host_cpu_start = cpu_ms(with.pid());
+  const long without_cpu_start = cpu_ms(without.pid());
   const long collectd_cpu_start = cpu_ms(collectd.pid);
   const int seconds = window_seconds();
   std::this_thread::sleep_for(std::chrono::seconds(seconds));
   const long host_cpu = cpu_ms(with.pid()) - host_cpu_start;
+  const long without_cpu = cpu_ms(without.pid()) - without_cpu_start;
   const long collectd_cpu = cpu_ms(collectd.pid) - collectd_cpu_start;
   const long with_rss = bench::rss_kb(with.pid());
   const long without_rss = bench::rss_kb(without.pid());
@@ -226,6 +228,7 @@ int main() {
   bench::goal("rad_idle_plugin_added_rss", "<=", 4.0);
   bench::report("rad_idle_plugin_added_rss", (with_rss - without_rss) / 1024.0, "MiB", 2);
   bench::report("rad_idle_host_cpu", static_cast<double>(host_cpu), "ms", 0);
+  bench::report("rad_idle_host_without_rad_cpu", static_cast<double>(without_cpu), "ms", 0);
   bench::report("rad_idle_collectd_cpu", static_cast<double>(collectd_cpu), "ms", 0);
   bench::goal("rad_idle_host_cpu_vs_collectd", "<=", 1.0);
   bench::report("rad_idle_host_cpu_vs_collectd",

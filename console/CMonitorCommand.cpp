@@ -85,26 +85,29 @@ int CMonitorCommand::config_get(const CMonitorArgs::Action& action) {
 }
 
 int CMonitorCommand::config_set(const CMonitorArgs::Action& action) {
+  const std::string get_method = "get_" + action.resource + "_conf_info";
+  const std::string set_method = "set_" + action.resource + "_conf_info";
   std::vector<Result> current;
-  ec::EC failure = 0;
-  const bool disk = action.resource == "disk";
-  int status = invoke("get_" + action.resource + "_conf_info", {}, current, &failure);
-  // A disk without settings yet starts from defaults that make sense.
   Json::Value record(Json::objectValue);
-  if (disk) {
+  if (action.resource == "disk") {
+    // A disk without settings yet starts from defaults that make sense; a
+    // settings file without any disk answers the read with 0x18100015.
     record["power"] = true;
     record["id"] = action.disk_id;
     record["threshold"] = 90u;
     record["alarm_method"] = 4u;
     record["sampling_interval"] = 60u;
     record["alarm_interval"] = 1800u;
+    ec::EC failure = 0;
+    int status = invoke(get_method, {}, current, &failure);
     if (status == CConsole::kExitOk) {
       for (const Json::Value& device : current.at(0).value)
         if (device["id"].asString() == action.disk_id) record = device;
     } else if (failure != 0x18100015) {
-      return status;
+      return failure != 0 ? printer_.failure(get_method, failure) : status;
     }
   } else {
+    int status = invoke(get_method, {}, current);
     if (status != CConsole::kExitOk) return status;
     record = current.at(0).value;
   }
@@ -116,13 +119,11 @@ int CMonitorCommand::config_set(const CMonitorArgs::Action& action) {
     }
   }
   std::vector<Result> none;
-  status = invoke("set_" + action.resource + "_conf_info", {record}, none);
+  TypeNode type;
+  int status = invoke(set_method, {record}, none, nullptr, &type);
   if (status != CConsole::kExitOk) return status;
   if (!action.json) out_ << "settings of " << action.resource << " written:\n";
-  TypeNode type =
-      disk ? current.empty() ? TypeNode() : current.at(0).type.children.at(0) : current.at(0).type;
-  if (type.kind == TypeNode::kRecord)
-    printer_.records(action.resource, type, {record}, action.json);
+  printer_.records(action.resource, type, {record}, action.json);
   return CConsole::kExitOk;
 }
 
@@ -169,7 +170,8 @@ int CMonitorCommand::history(const CMonitorArgs::Action& action) {
 }
 
 int CMonitorCommand::invoke(const std::string& method, const std::vector<Json::Value>& inputs,
-                            std::vector<Result>& results, ec::EC* failure) {
+                            std::vector<Result>& results, ec::EC* failure,
+                            TypeNode* input_type) {
   const std::string iface = CMonitorArgs::kInterface;
   const std::string name = iface + "." + method;
   results.clear();
@@ -189,6 +191,7 @@ int CMonitorCommand::invoke(const std::string& method, const std::vector<Json::V
                                               utility::CGbkConverter::to_utf8(entry->signature) +
                                               ", which this console does not expect");
   }
+  if (input_type != nullptr && !signature.inputs.empty()) *input_type = signature.inputs[0];
   Released<rpc::IRequest> request(factory_.create_request(method));
   if (!request || request->params() == nullptr)
     return problem(CConsole::kExitFailed, "could not make the request for " + name);
@@ -216,8 +219,9 @@ int CMonitorCommand::invoke(const std::string& method, const std::vector<Json::V
     code = reply->code();
   }
   if (!code_ok(code)) {
-    if (failure != nullptr) *failure = code;
-    return printer_.failure(method, code);
+    if (failure == nullptr) return printer_.failure(method, code);
+    *failure = code;  // the caller decides what the code means
+    return CConsole::kExitFailed;
   }
   if (reply_bytes.empty() || reply->results() == nullptr ||
       reply->results()->count() != signature.outputs.size())

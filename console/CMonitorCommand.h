@@ -51,9 +51,13 @@ class CMonitorCommand {
   int history(const CMonitorArgs::Action& action);
 
   // Calls `method` with `inputs` (JSON typed by the signature); on success
-  // `results` holds its outputs. An exit status; failures are reported.
+  // `results` holds its outputs. An exit status; failures are reported,
+  // except a failure code the agent answered when `failure` is given: that
+  // code is stored there for the caller to judge. `input_type`, when given,
+  // receives the type of the method's first input.
   int invoke(const std::string& method, const std::vector<Json::Value>& inputs,
-             std::vector<Result>& results, ec::EC* failure = nullptr);
+             std::vector<Result>& results, ec::EC* failure = nullptr,
+             TypeNode* input_type = nullptr);
   int problem(int status, const std::string& text);
 
   rpc::IRpcFactory& factory_;

@@ -118,7 +118,13 @@ TEST_F(MonitorTest, SettingsWrittenAreReadBackWithOnlyTheGivenChanges) {
   EXPECT_EQ(77u, mem["max_used"].asUInt());
   EXPECT_EQ(60u, mem["duration"].asUInt());  // as shipped
 
-  monitor_ok({"config", "set", "disk", "--id", "/dev/test1", "--threshold", "70"});
+  // The shipped settings have no disk yet: the first one is set without a
+  // word of complaint, and the settings written are shown.
+  CProgram::Outcome first =
+      agentctl({"monitor", "config", "set", "disk", "--id", "/dev/test1", "--threshold", "70"});
+  EXPECT_EQ(0, first.status);
+  EXPECT_EQ("", first.err);
+  EXPECT_NE(std::string::npos, first.out.find("/dev/test1")) << first.out;
   Json::Value disk = parsed(monitor_ok({"config", "get", "disk", "--json"}));
   EXPECT_EQ("/dev/test1", disk["id"].asString());
   EXPECT_EQ(70u, disk["threshold"].asUInt());
@@ -131,19 +137,21 @@ TEST_F(MonitorTest, SettingsWrittenAreReadBackWithOnlyTheGivenChanges) {
 }
 
 TEST_F(MonitorTest, AnAnomalyReachesTheLogs) {
-#ifndef AGENT_ENGINE_PRESENT
-  GTEST_SKIP() << "the monitor engine is not in this tree";
-#endif
   monitor_ok({"config", "set", "mem", "--power", "on", "--max-used", "1", "--duration", "0",
               "--sampling-interval", "5"});
-  bool logged = false;
-  for (int i = 0; i < 300 && !logged; ++i) {  // about 30 s at most
+  Json::Value record;
+  for (int i = 0; i < 300 && record.isNull(); ++i) {  // about 30 s at most
     CProgram::Outcome logs = agentctl({"logs"});
     for (const std::string& line : lines_of(logs.out))
-      if (parsed(line)["log_type"].asInt() == 4) logged = true;
-    if (!logged) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      if (parsed(line)["log_type"].asInt() == 4) record = parsed(line);
+    if (record.isNull()) std::this_thread::sleep_for(std::chrono::milliseconds(100));
   }
-  EXPECT_TRUE(logged) << host_->log_text();
+  ASSERT_FALSE(record.isNull()) << host_->log_text();
+  EXPECT_EQ(1, record["limit"].asInt());
+  // The record's text, stored in GBK, is listed in UTF-8.
+  EXPECT_EQ(0u, record["content"].asString().find("内存使用率出现异常，当前使用率:"))
+      << record["content"].asString();
+  EXPECT_EQ('%', record["content"].asString().back());
 }
 
 }  // namespace
