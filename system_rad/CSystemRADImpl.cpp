@@ -167,8 +167,11 @@ int CSystemRADImpl::svc() {
 
 bool CSystemRADImpl::wait_one_period() {
   if (stopping_) return false;
-  const int woken = wait_(sleeper_, rad_engine::kWakeSeconds);
-  return woken != 0 && !sleeper_.stop_flag;
+  // Only a stop ends the loop: a wait that answers "woken" without one (a
+  // spurious wake-up of the condition) counts as a period gone by, or the
+  // resource would never be watched again.
+  wait_(sleeper_, rad_engine::kWakeSeconds);
+  return !sleeper_.stop_flag && !stopping_;
 }
 
 bool CSystemRADImpl::monitoring_on() { return global_config_->get_monitor_power(); }

@@ -138,6 +138,13 @@ class Stepper {
     return arrived_.wait_for(lock, kBound, [this] { return waiting_in(round_) == kEngineThreads; });
   }
 
+  // Like step(), but each thread's wait answers 0 without a stop, as a
+  // spurious wake-up of the condition does.
+  bool spurious_step() {
+    spurious_round_ = round_ + 1;
+    return step();
+  }
+
  private:
   static constexpr std::chrono::seconds kBound{60};
 
@@ -160,7 +167,7 @@ class Stepper {
       passed_[me] = seen + 1;
       waiting_.erase(me);
     }
-    return sleeper.stop_flag ? 0 : -1;
+    return sleeper.stop_flag || spurious_round_ == seen + 1 ? 0 : -1;
   }
 
   int waiting_in(long round) {
@@ -175,6 +182,7 @@ class Stepper {
   std::map<std::thread::id, long> passed_;   // rounds each thread went through
   std::map<std::thread::id, long> waiting_;  // threads waiting, with their rounds
   std::atomic<long> round_{0};
+  std::atomic<long> spurious_round_{0};
 };
 
 std::string section(const std::string& name, const std::string& fields) {
@@ -334,6 +342,17 @@ TEST_F(EngineTest, MemoryAnomalyIsRecordedWarnedAlarmedAndKeptInHistory) {
     CSystemRadData::instance()->get_cpu_all_records(cpu);
     EXPECT_TRUE(cpu.empty()) << "the CPU is not watched";
   }
+}
+
+TEST_F(EngineTest, ASpuriousWakeUpKeepsTheResourceWatched) {
+  register_all();
+  install(settings(1, 4, 0, 0, 0));
+  std::unique_ptr<CSystemRADImpl> engine = start_engine();
+  ASSERT_TRUE(stepper_->step());
+  ASSERT_TRUE(stepper_->spurious_step()) << "a thread left its loop";
+  ASSERT_TRUE(stepper_->step());
+  EXPECT_EQ(ec::kRadOk, engine->stop());
+  EXPECT_EQ(3u, host_->records.size());
 }
 
 TEST_F(EngineTest, UploadAndDownloadInOneCycleGiveTwoRecordsAndOneAlarm) {
