@@ -180,6 +180,18 @@ AGENT_EXPORT bool fwbase_set_install_dir(const char* dir);
     }                                                                              \
   } while (0)
 
+// Writes `text` at level 1 (call trace) with the location of the calling
+// function, while tracing is on.
+#define FW_LOG_TRACE(obj, text)                                                    \
+  do {                                                                             \
+    if (fwbase::IRunLog::ms_type_sign & fwbase::IRunLog::kTrace) {                 \
+      char* fw_location_ = FW_LOCATION(obj);                                       \
+      fwbase::IFWBase::instance()->run_log()->write(fwbase::IRunLog::kTrace,        \
+                                                    (text), fw_location_);         \
+      std::free(fw_location_);                                                     \
+    }                                                                              \
+  } while (0)
+
 
 namespace fwbase {
 // Writes "Call: " when built and "Ret: " when destroyed, at level 1, while

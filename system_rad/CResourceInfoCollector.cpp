@@ -120,16 +120,6 @@ void sample(int resource, const std::set<std::string>& devices, Series& values) 
   }
 }
 
-void trace(const void* self, const char* text) {
-  if (!(fwbase::IRunLog::ms_type_sign & fwbase::IRunLog::kTrace)) return;
-  char* location = fwbase::IRunLog::FormatStr(
-      "this(0x%x) %s %s %d CT:%s %s", static_cast<unsigned>(reinterpret_cast<std::size_t>(self)),
-      __PRETTY_FUNCTION__, __FILE__, __LINE__, __DATE__, __TIME__);
-  if (location != nullptr)
-    fwbase::IFWBase::instance()->run_log()->write(fwbase::IRunLog::kTrace, text, location);
-  std::free(location);
-}
-
 }  // namespace
 
 CResourceInfoCollector::CResourceInfoCollector() = default;
@@ -158,7 +148,7 @@ bool CResourceInfoCollector::start(bool power) {
   if (settings_ == nullptr) return false;
   settings_->init(power);
   if (m_server_addr.empty()) {
-    trace(this, kNoServiceText);
+    FW_LOG_TRACE(this, kNoServiceText);
     return true;
   }
   CSendData::set_abort_flag(&stopping_);
