@@ -59,14 +59,8 @@ bool CServer::start(int listen_fd, std::string& error) {
   std::memset(&stop_event, 0, sizeof stop_event);
   stop_event.events = EPOLLIN;  // level-triggered: wakes every worker
   stop_event.data.ptr = &stop_tag_;
-  itimerspec period;
-  std::memset(&period, 0, sizeof period);
-  long long period_ms = sweep_period_ms(timeouts_);
-  period.it_interval.tv_sec = period_ms / 1000;
-  period.it_interval.tv_nsec = (period_ms % 1000) * 1000000;
-  period.it_value = period.it_interval;
+  // The timer starts with the first connection (set_sweeping).
   if (::epoll_ctl(epoll_fd_, EPOLL_CTL_ADD, stop_fd_, &stop_event) != 0 ||
-      ::timerfd_settime(timer_fd_, 0, &period, nullptr) != 0 ||
       !arm(timer_fd_, &timer_tag_, EPOLL_CTL_ADD) ||
       !arm(listen_fd_, &listen_tag_, EPOLL_CTL_ADD)) {
     error = std::string("cannot watch the socket: ") + std::strerror(errno);
@@ -142,7 +136,8 @@ void CServer::accept_all() {
     CConnection* connection = nullptr;
     {
       std::lock_guard<std::mutex> lock(connections_mutex_);
-      if (connections_.size() < kMaxConnections || make_room()) {
+      if ((connections_.size() < kMaxConnections || make_room()) &&
+          (sweeping_ || set_sweeping(true))) {
         connection = new CConnection(fd);
         connections_.insert(connection);
       }
@@ -219,8 +214,23 @@ void CServer::sweep() {
     for (CConnection* connection : connections_) {
       connection->expire(now, timeouts_.idle_ms, timeouts_.reply_wait_ms);
     }
+    if (connections_.empty() && sweeping_) set_sweeping(false);
   }
   arm(timer_fd_, &timer_tag_, EPOLL_CTL_MOD);
+}
+
+bool CServer::set_sweeping(bool on) {
+  itimerspec period;
+  std::memset(&period, 0, sizeof period);  // all zero: stopped
+  if (on) {
+    long long period_ms = sweep_period_ms(timeouts_);
+    period.it_interval.tv_sec = period_ms / 1000;
+    period.it_interval.tv_nsec = (period_ms % 1000) * 1000000;
+    period.it_value = period.it_interval;
+  }
+  if (::timerfd_settime(timer_fd_, 0, &period, nullptr) != 0) return false;
+  sweeping_ = on;
+  return true;
 }
 
 void CServer::drop(CConnection* connection) {

@@ -57,6 +57,8 @@ class CServer {
   bool answer_frames(CConnection& connection);
   bool arm(int fd, void* tag, int operation, bool writable = false);
   void sweep();
+  // Starts (true) or stops the sweep's timer. Call with connections_mutex_ held.
+  bool set_sweeping(bool on);
   void drop(CConnection* connection);
 
   const CRequestHandler& handler_;
@@ -69,6 +71,9 @@ class CServer {
   std::vector<std::thread> workers_;
   std::mutex connections_mutex_;
   std::unordered_set<CConnection*> connections_;  // guarded by connections_mutex_
+  // Whether the sweep's timer runs: only while there are connections, so an
+  // idle host does not wake every second. Guarded by connections_mutex_.
+  bool sweeping_ = false;
   // Addresses that tag the listening socket, the stop event and the sweep
   // timer in epoll.
   char listen_tag_;

@@ -170,6 +170,18 @@ TEST_F(ServerTest, IdleConnectionsAreClosedButNotThoseInACall) {
   EXPECT_TRUE(echo(busy, 3));
 }
 
+// The sweep's timer runs only while there are connections; one that comes
+// after the host was left alone is watched again.
+TEST_F(ServerTest, IdleConnectionsAreClosedAfterTheHostWasLeftAlone) {
+  start(2, 300, kNever);
+  for (int round = 0; round < 3; ++round) {
+    Client idle(path());
+    ASSERT_TRUE(idle.connected()) << round;
+    ASSERT_TRUE(idle.closed_by_host()) << round;
+    ::usleep(500000);  // several sweep periods with no connection at all
+  }
+}
+
 TEST_F(ServerTest, AClientThatDoesNotReadHoldsUpNoOneAndIsClosedAfterTheReplyWait) {
   // One worker: a worker waiting on the slow reader would stall everyone.
   start(1, kNever, 3000);
