@@ -1,38 +1,24 @@
 #include "CTestCenter.h"
 
-#include <fcntl.h>
 #include <json/json.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <cstdio>
 #include <fstream>
 #include <memory>
 #include <sstream>
-#include <thread>
 
 #include "TempDir.h"
 #include "test_support/test_paths.h"
-
-extern char** environ;
 
 namespace test_support {
 
 namespace {
 
-const char kPortFile[] = "/port";
 const char kScriptFile[] = "/script.json";
 const char kRequestsFile[] = "/requests.jsonl";
-const char kLogFile[] = "/center.log";
 const char kCaFile[] = "/ca.pem";
 const char kOtherCaFile[] = "/other-ca.pem";
-const char kHost[] = "127.0.0.1:";
-const int kPollMs = 20;
-
-using Clock = std::chrono::steady_clock;
 
 std::string to_hex(const std::string& bytes) {
   static const char kDigits[] = "0123456789abcdef";
@@ -116,7 +102,6 @@ bool parse_line(const std::string& line, CTestCenter::Request& request) {
 }  // namespace
 
 const int CTestCenter::kStartTimeoutMs;
-const int CTestCenter::kStopTimeoutMs;
 
 CTestCenter::Answer CTestCenter::Answer::with_body(const std::string& body, int status) {
   Answer answer;
@@ -125,7 +110,8 @@ CTestCenter::Answer CTestCenter::Answer::with_body(const std::string& body, int 
   return answer;
 }
 
-CTestCenter::CTestCenter(const std::string& dir) : dir_(dir) {}
+CTestCenter::CTestCenter(const std::string& dir)
+    : dir_(dir), server_(AGENT_TEST_CENTER_SCRIPT, dir, "the center", "center.log") {}
 
 CTestCenter::~CTestCenter() { stop(); }
 
@@ -133,78 +119,9 @@ std::string CTestCenter::ca_file() const { return dir_ + kCaFile; }
 
 std::string CTestCenter::other_ca_file() const { return dir_ + kOtherCaFile; }
 
-bool CTestCenter::start(int timeout_ms) {
-  error_.clear();
-  if (pid_ > 0) {
-    error_ = "already running";
-    return false;
-  }
-  std::string python = AGENT_PYTHON3;
-  std::string script = AGENT_TEST_CENTER_SCRIPT;
-  if (python.empty()) {
-    error_ = "no python3 was found when the build was configured";
-    return false;
-  }
-  ::unlink((dir_ + kPortFile).c_str());
-  std::string log = dir_ + kLogFile;
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, log.c_str(),
-                                   O_WRONLY | O_CREAT | O_APPEND, 0644);
-  posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
-  std::vector<char*> argv = {&python[0], &script[0], &dir_[0], nullptr};
-  int failure = posix_spawn(&pid_, python.c_str(), &actions, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  if (failure != 0) {
-    pid_ = -1;
-    error_ = "cannot run " + python;
-    return false;
-  }
-  if (await_port(timeout_ms)) return true;
-  stop();
-  error_ += "; its log: " + read_file(log);
-  return false;
-}
+bool CTestCenter::start(int timeout_ms) { return server_.start(timeout_ms, error_); }
 
-bool CTestCenter::await_port(int timeout_ms) {
-  Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(timeout_ms);
-  for (;;) {
-    std::string port = read_file(dir_ + kPortFile);
-    if (!port.empty()) {
-      address_ = kHost + port;
-      return true;
-    }
-    int status = 0;
-    if (::waitpid(pid_, &status, WNOHANG) == pid_) {
-      pid_ = -1;
-      error_ = "the center ended before it listened";
-      return false;
-    }
-    if (Clock::now() >= deadline) {
-      error_ = "the center wrote no port in time";
-      return false;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(kPollMs));
-  }
-}
-
-void CTestCenter::stop() {
-  if (pid_ <= 0) return;
-  ::kill(pid_, SIGTERM);
-  Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(kStopTimeoutMs);
-  int status = 0;
-  while (::waitpid(pid_, &status, WNOHANG) == 0) {
-    if (Clock::now() >= deadline) {
-      ::kill(pid_, SIGKILL);
-      ::waitpid(pid_, &status, 0);
-      break;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(kPollMs));
-  }
-  pid_ = -1;
-  address_.clear();
-}
+void CTestCenter::stop() { server_.stop(); }
 
 bool CTestCenter::script(const std::string& path, const std::vector<Answer>& answers) {
   answers_[path] = answers;

@@ -18,6 +18,8 @@
 #include <cstddef>
 #include <map>
 #include <string>
+
+#include "test_support/CPythonServer.h"
 #include <vector>
 
 namespace test_support {
@@ -25,7 +27,6 @@ namespace test_support {
 class CTestCenter {
  public:
   static const int kStartTimeoutMs = 30000;  // generous: it makes its certificates first
-  static const int kStopTimeoutMs = 10000;
 
   // One answer of the center. By default: status 200 and `body` at once.
   struct Answer {
@@ -61,7 +62,7 @@ class CTestCenter {
   void stop();
 
   // "127.0.0.1:<port>" of the running center.
-  const std::string& address() const { return address_; }
+  const std::string& address() const { return server_.address(); }
   // The CA that signed the center's certificate, and one that did not.
   std::string ca_file() const;
   std::string other_ca_file() const;
@@ -80,13 +81,10 @@ class CTestCenter {
   const std::string& dir() const { return dir_; }
 
  private:
-  bool await_port(int timeout_ms);
-
   std::string dir_;
   std::map<std::string, std::vector<Answer>> answers_;
   unsigned int generation_ = 0;  // of the script file
-  pid_t pid_ = -1;
-  std::string address_;
+  CPythonServer server_;
   std::string error_;
 };
 

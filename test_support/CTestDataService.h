@@ -13,6 +13,8 @@
 #include <sys/types.h>
 
 #include <string>
+
+#include "test_support/CPythonServer.h"
 #include <vector>
 
 namespace test_support {
@@ -20,7 +22,6 @@ namespace test_support {
 class CTestDataService {
  public:
   static const int kStartTimeoutMs = 30000;
-  static const int kStopTimeoutMs = 10000;
 
   // One POST as the service received it.
   struct Request {
@@ -41,7 +42,7 @@ class CTestDataService {
   void stop();
 
   // "127.0.0.1:<port>" of the running service.
-  const std::string& address() const { return address_; }
+  const std::string& address() const { return server_.address(); }
   // From the next request on, record and never answer (true) or answer.
   bool set_hang(bool hang);
 
@@ -54,11 +55,8 @@ class CTestDataService {
   const std::string& error() const { return error_; }
 
  private:
-  bool await_port(int timeout_ms);
-
   std::string dir_;
-  pid_t pid_ = -1;
-  std::string address_;
+  CPythonServer server_;
   std::string error_;
 };
 
