@@ -33,6 +33,7 @@
 #include <thread>
 
 #include "bench/BenchReport.h"
+#include "bench/RootDevice.h"
 #include "frame/fwbase.h"
 #include "host/objects/host_objects.h"
 #include "system_rad/CSystemRADImpl.h"
@@ -54,15 +55,6 @@ int run_seconds() {
   return seconds > 0 ? seconds : 10;
 }
 
-std::string root_device() {
-  std::ifstream mounts("/proc/self/mounts");
-  std::string device, point, rest;
-  while (mounts >> device >> point && std::getline(mounts, rest)) {
-    if (point == "/") return device;
-  }
-  return "";
-}
-
 std::string settings_xml() {
   const char* usage =
       "<power>1</power><duration>0</duration><max_used>101</max_used><alarm_method>0</alarm_method>"
@@ -73,7 +65,8 @@ std::string settings_xml() {
       << "<net><power>1</power><duration>0</duration><up_threshold>1000000</up_threshold>"
       << "<down_threshold>1000000</down_threshold><alarm_method>0</alarm_method>"
       << "<sampling_interval>5</sampling_interval><alarm_interval>300</alarm_interval></net>"
-      << "<disk><device id=\"" << root_device() << "\"><power>1</power><threshold>101</threshold>"
+      << "<disk><device id=\"" << bench::root_device()
+      << "\"><power>1</power><threshold>101</threshold>"
       << "<alarm_method>0</alarm_method><sampling_interval>5</sampling_interval>"
       << "<alarm_interval>300</alarm_interval></device></disk>"
       << "</resources></system_resource_anomaly_detect>\n";
@@ -190,8 +183,9 @@ double floor_cpu_us(int rounds) {
     read_mounts_and_statfs();
     insert(db, "insert into cpu_date(usage,timestamp) values (5,'2026-12-13 04:00:00');");
     for (int table = 0; table < 4; ++table) {
-      insert(db, "insert into mem_date(total,free,timestamp) values "
-                 "('8000000000','4000000000','2026-12-13 04:00:00');");
+      insert(db,
+             "insert into mem_date(total,free,timestamp) values "
+             "('8000000000','4000000000','2026-12-13 04:00:00');");
     }
   }
   const double spent = thread_cpu_us() - start;

@@ -29,6 +29,7 @@
 #include <vector>
 
 #include "bench/BenchReport.h"
+#include "bench/RootDevice.h"
 #include "test_support/CHostProcess.h"
 #include "test_support/TempDir.h"
 
@@ -55,16 +56,6 @@ bool exists(const std::string& path) {
   return ::stat(path.c_str(), &info) == 0;
 }
 
-// The device mounted on "/", as the mount table names it.
-std::string root_device() {
-  std::ifstream mounts("/proc/self/mounts");
-  std::string device, point, rest;
-  while (mounts >> device >> point && std::getline(mounts, rest)) {
-    if (point == "/") return device;
-  }
-  return "";
-}
-
 // The monitoring settings with every resource watched at the defaults of the
 // installed template, and the root file system as the one disk.
 std::string settings_xml() {
@@ -78,7 +69,8 @@ std::string settings_xml() {
       << "<net><power>1</power><duration>60</duration><up_threshold>50</up_threshold>"
       << "<down_threshold>50</down_threshold><alarm_method>4</alarm_method>"
       << "<sampling_interval>15</sampling_interval><alarm_interval>300</alarm_interval></net>"
-      << "<disk><device id=\"" << root_device() << "\"><power>1</power><threshold>90</threshold>"
+      << "<disk><device id=\"" << bench::root_device()
+      << "\"><power>1</power><threshold>90</threshold>"
       << "<alarm_method>4</alarm_method><sampling_interval>15</sampling_interval>"
       << "<alarm_interval>300</alarm_interval></device></disk>"
       << "<swap><power>1</power><duration>60</duration><max_used>80</max_used>"
@@ -92,8 +84,9 @@ void prepare_install_dir(const test_support::TempDir& dir, const std::string& na
   dir.make_dirs(name + "/config/system_resource_anomaly_detect");
   dir.make_dirs(name + "/sec_policy");
   dir.make_dirs(name + "/etc");
-  dir.write(name + "/config/system_resource_anomaly_detect/"
-                   "zelmor_system_resource_anomaly_detect.xml",
+  dir.write(name +
+                "/config/system_resource_anomaly_detect/"
+                "zelmor_system_resource_anomaly_detect.xml",
             settings_xml());
   dir.write(name + "/config.xml",
             "<?xml version=\"1.0\"?>\n<Data><var name=\"cloud_center\" value=\"\"/></Data>\n");
@@ -177,7 +170,8 @@ int main() {
     return 1;
   }
   if (!exists(kCollectd) || !exists(kTypesDb)) {
-    std::fprintf(stderr, "bench_rad_idle: no collectd to compare with (%s); install collectd-core\n",
+    std::fprintf(stderr,
+                 "bench_rad_idle: no collectd to compare with (%s); install collectd-core\n",
                  kCollectd);
     return 1;
   }
@@ -193,9 +187,8 @@ int main() {
   Collectd collectd;
   if (!start_host(with, dir, "with", kAllPlugins) ||
       !start_host(without, dir, "without", kWithoutRad)) {
-    std::fprintf(stderr, "bench_rad_idle: a host did not start: %s%s\n%s%s",
-                 with.error().c_str(), without.error().c_str(), with.log_text().c_str(),
-                 without.log_text().c_str());
+    std::fprintf(stderr, "bench_rad_idle: a host did not start: %s%s\n%s%s", with.error().c_str(),
+                 without.error().c_str(), with.log_text().c_str(), without.log_text().c_str());
     return 1;
   }
   if (!start_collectd(dir, collectd)) {
@@ -218,7 +211,8 @@ int main() {
   const long collectd_rss = bench::rss_kb(collectd.pid);
   if (host_cpu_start < 0 || collectd_cpu_start < 0 || with_rss < 0 || without_rss < 0 ||
       collectd_rss < 0 || collectd_cpu <= 0 || ::waitpid(collectd.pid, nullptr, WNOHANG) != 0) {
-    std::fprintf(stderr, "bench_rad_idle: a process ended during the window, or collectd did no work\n");
+    std::fprintf(stderr,
+                 "bench_rad_idle: a process ended during the window, or collectd did no work\n");
     return 1;
   }
   std::printf("# idle window %d s\n", seconds);
@@ -231,8 +225,8 @@ int main() {
   bench::report("rad_idle_host_without_rad_cpu", static_cast<double>(without_cpu), "ms", 0);
   bench::report("rad_idle_collectd_cpu", static_cast<double>(collectd_cpu), "ms", 0);
   bench::goal("rad_idle_host_cpu_vs_collectd", "<=", 1.0);
-  bench::report("rad_idle_host_cpu_vs_collectd",
-                static_cast<double>(host_cpu) / collectd_cpu, "x", 2);
+  bench::report("rad_idle_host_cpu_vs_collectd", static_cast<double>(host_cpu) / collectd_cpu, "x",
+                2);
   bool clean = with.stop() == 0 && without.stop() == 0;
   if (!clean) std::fprintf(stderr, "bench_rad_idle: a host did not exit cleanly on SIGTERM\n");
   return clean ? 0 : 1;

@@ -170,8 +170,7 @@ int CMonitorCommand::history(const CMonitorArgs::Action& action) {
 }
 
 int CMonitorCommand::invoke(const std::string& method, const std::vector<Json::Value>& inputs,
-                            std::vector<Result>& results, ec::EC* failure,
-                            TypeNode* input_type) {
+                            std::vector<Result>& results, ec::EC* failure, TypeNode* input_type) {
   const std::string iface = CMonitorArgs::kInterface;
   const std::string name = iface + "." + method;
   results.clear();

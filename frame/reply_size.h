@@ -34,9 +34,15 @@ std::size_t packed_fields_size(const T& record) {
   for (std::size_t i = 0; i < count; ++i) {
     total += kTypeByteSize;
     switch (fields[i].code) {
-      case kTypeBool: total += 1; break;
-      case kTypeUInt32: total += 4; break;
-      case kTypeUInt64: total += 8; break;
+      case kTypeBool:
+        total += 1;
+        break;
+      case kTypeUInt32:
+        total += 4;
+        break;
+      case kTypeUInt64:
+        total += 8;
+        break;
       default: {  // kTypeString
         const std::string* text = *static_cast<std::string* const*>(fields[i].ptr);
         total += 4 + (text != nullptr ? text->size() : 0);

@@ -8,8 +8,8 @@
 namespace rad_config {
 
 // The entry names.
-extern const char kDataServiceEntry[];    // "monitor_data_service"
-extern const char kHistoryDaysEntry[];    // "monitor_history_days"
+extern const char kDataServiceEntry[];  // "monitor_data_service"
+extern const char kHistoryDaysEntry[];  // "monitor_history_days"
 constexpr int kDefaultHistoryDays = 30;
 
 // The data service's host[:port]; empty when the entry is missing or empty.

@@ -166,8 +166,8 @@ ec::EC ISystemResourcesAnomalyDetection::get_mem_conf_info(ICommand* command,
   return ec::kRadOk;
 }
 
-ec::EC ISystemResourcesAnomalyDetection::get_disk_conf_info(
-    ICommand* command, std::vector<DiskAlarmConfig>& configs) {
+ec::EC ISystemResourcesAnomalyDetection::get_disk_conf_info(ICommand* command,
+                                                            std::vector<DiskAlarmConfig>& configs) {
   if (command == nullptr) return ec::kRadNoCommand;
   std::vector<ConfigDisk> disks;
   if (!settings()->get_disk_config(disks)) return ec::kRadReadSetting;
@@ -276,8 +276,8 @@ ec::EC ISystemResourcesAnomalyDetection::get_cur_net_state(ICommand* command,
   return ec::kRadOk;
 }
 
-ec::EC ISystemResourcesAnomalyDetection::get_cur_disk_state(
-    ICommand* command, std::vector<DiskViewDataInfo>& infos) {
+ec::EC ISystemResourcesAnomalyDetection::get_cur_disk_state(ICommand* command,
+                                                            std::vector<DiskViewDataInfo>& infos) {
   if (command == nullptr) return ec::kRadNoCommand;
   std::vector<CDiskRAD::DiskInfo> disks;
   if (!CDiskRAD::instance()->get_all_disk_infos(disks)) return ec::kRadReadLive;

@@ -57,8 +57,7 @@ struct DiskAlarmConfig {
   unsigned int sampling_interval = 0;
   unsigned int alarm_interval = 0;
 };
-RPC_RECORD(DiskAlarmConfig, power, id, threshold, alarm_method, sampling_interval,
-           alarm_interval)
+RPC_RECORD(DiskAlarmConfig, power, id, threshold, alarm_method, sampling_interval, alarm_interval)
 
 struct MemViewDataInfo {
   unsigned long long total = 0;  // bytes, halves exchanged

@@ -18,9 +18,9 @@
 #include <cstddef>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "test_support/CPythonServer.h"
-#include <vector>
 
 namespace test_support {
 

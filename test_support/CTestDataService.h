@@ -13,9 +13,9 @@
 #include <sys/types.h>
 
 #include <string>
+#include <vector>
 
 #include "test_support/CPythonServer.h"
-#include <vector>
 
 namespace test_support {
 

@@ -17,11 +17,11 @@
 
 namespace {
 
-using test_support::ReadReply;
 using test_support::as_flag;
 using test_support::as_text;
 using test_support::as_u32;
 using test_support::as_u64;
+using test_support::ReadReply;
 
 const char kIface[] = "ISystemResourcesAnomalyDetection";
 const char kSettings[] =
@@ -274,8 +274,8 @@ class RadHistoryTest : public RadRealizeTest {
 };
 
 TEST_F(RadHistoryTest, AnEmptyTableIsAnEmptyArray) {
-  for (const char* method : {"get_history_cpu_info", "get_history_mem_info",
-                             "get_history_net_info", "get_history_disk_info"}) {
+  for (const char* method : {"get_history_cpu_info", "get_history_mem_info", "get_history_net_info",
+                             "get_history_disk_info"}) {
     ReadReply reply;
     EXPECT_EQ(ec::kRadOk, run(method, {}, reply)) << method;
     ASSERT_EQ(1u, reply.results()) << method;

@@ -60,15 +60,15 @@ class MonitorTest : public ::testing::Test {
   }
 
   void start_host() {
-    ASSERT_TRUE(host_->start(std::string(AGENT_BIN_DIR) + "/agent_host", install_,
-                             AGENT_LIB_DIR, "system_rad"))
+    ASSERT_TRUE(host_->start(std::string(AGENT_BIN_DIR) + "/agent_host", install_, AGENT_LIB_DIR,
+                             "system_rad"))
         << host_->error() << "\n"
         << host_->log_text();
   }
 
   CProgram::Outcome agentctl(std::vector<std::string> args) {
-    args.insert(args.begin(), {std::string(AGENT_BIN_DIR) + "/agentctl", "--install-dir",
-                               install_, "--socket", host_->socket_path()});
+    args.insert(args.begin(), {std::string(AGENT_BIN_DIR) + "/agentctl", "--install-dir", install_,
+                               "--socket", host_->socket_path()});
     return CProgram::run(args, dir_->path(), "");
   }
 
