@@ -113,6 +113,7 @@ ec::EC CSystemRADImpl::stop() {
   }
   msg_queue()->deactivate();
   const int waited = wait();
+  flush_history();
   const bool had_log_out = log_out_ != nullptr;
   release_host_objects();
   return had_log_out ? ec::kRadOk : static_cast<ec::EC>(waited);
@@ -194,17 +195,35 @@ void CSystemRADImpl::purge_history() {
   CSystemRadData::instance()->delete_older_than(local_time_text(cutoff));
 }
 
+template <class Row>
+void CSystemRADImpl::keep(std::vector<Row> CSystemRadData::Batch::*table, Row row) {
+  std::lock_guard<std::mutex> lock(history_mutex_);
+  (history_.*table).push_back(std::move(row));
+}
+
+void CSystemRADImpl::flush_history() {
+  CSystemRadData::Batch rows;
+  {
+    std::lock_guard<std::mutex> lock(history_mutex_);
+    std::swap(rows, history_);
+  }
+  // A failed write is logged by the store; its rows are not kept for
+  // another try, so a broken database never makes the engine grow.
+  CSystemRadData::instance()->insert_batch(rows);
+}
+
 void CSystemRADImpl::cpu_loop() {
   CCpuRAD* cpu = CCpuRAD::instance();
   for (long wake = 0; wait_one_period(); ++wake) {
     if (rad_engine::purge_due(wake)) purge_history();
+    if (rad_engine::flush_due(wake)) flush_history();
     CSystemRADConfig::SystemRADConfigCpu config;
     if (!monitoring_on() || !usage_settings(&CSystemRADConfig::get_cpu_config, config)) continue;
     if (!rad_engine::tick(cpu_, config.sampling_interval)) continue;
     cpu->set_phi_threshold(config.max_used);
     cpu->add_sample();
-    CSystemRadData::instance()->insert(
-        CSystemRadData::SystemRadDataCpu{now_text(), cpu->get_last_value()});
+    keep(&CSystemRadData::Batch::cpu,
+         CSystemRadData::SystemRadDataCpu{now_text(), cpu->get_last_value()});
     const bool anomalous = cpu->is_anomaly();
     const double value = anomalous ? cpu->get_anomaly_value() : 0;
     report(rad_engine::judge(cpu_, anomalous, config.duration, config.alarm_interval, false), "",
@@ -223,7 +242,7 @@ void CSystemRADImpl::mem_loop() {
     CSystemRadData::SystemRadDataMem row;
     row.timestamp = now_text();
     mem->get_last_value(row.total, row.free);
-    CSystemRadData::instance()->insert(row);
+    keep(&CSystemRadData::Batch::mem, row);
     const bool anomalous = mem->is_anomaly();
     const double value = anomalous ? static_cast<int>(mem->get_anomaly_value()) : 0;
     report(rad_engine::judge(mem_, anomalous, config.duration, config.alarm_interval, false), "",
@@ -245,7 +264,7 @@ void CSystemRADImpl::swap_loop() {
     swap->get_last_value(row.total, row.free);
     row.total *= kBytesPerKb;
     row.free *= kBytesPerKb;
-    CSystemRadData::instance()->insert(row);
+    keep(&CSystemRadData::Batch::swap, row);
     const bool anomalous = swap->is_anomaly();
     const double value = anomalous ? static_cast<int>(swap->get_anomaly_value()) : 0;
     report(rad_engine::judge(swap_, anomalous, config.duration, config.alarm_interval, false), "",
@@ -266,8 +285,9 @@ void CSystemRADImpl::net_loop() {
     net->set_phi_threshold(kUpload, config.up_threshold * kBytesPerMb);
     net->set_phi_threshold(kDownload, config.down_threshold * kBytesPerMb);
     net->add_sample();
-    CSystemRadData::instance()->insert(CSystemRadData::SystemRadDataNet{
-        now_text(), net->get_last_value(kUpload), net->get_last_value(kDownload)});
+    keep(&CSystemRadData::Batch::net,
+         CSystemRadData::SystemRadDataNet{now_text(), net->get_last_value(kUpload),
+                                          net->get_last_value(kDownload)});
     const bool up = net->is_anomaly(kUpload);
     const double up_value = up ? net->get_anomaly_value(kUpload) : 0;
     const bool down = net->is_anomaly(kDownload);
@@ -304,8 +324,8 @@ void CSystemRADImpl::disk_loop() {
       const double fraction = anomalous ? disk->get_anomaly_value() : 0;
       CDiskRAD::DiskInfo info;
       if (disk->get_disk_info_to_cache(config.id, info)) {
-        CSystemRadData::instance()->insert(
-            CSystemRadData::SystemRadDataDisk{now_text(), info.device, info.total, info.free});
+        keep(&CSystemRadData::Batch::disk,
+             CSystemRadData::SystemRadDataDisk{now_text(), info.device, info.total, info.free});
       }
       report(rad_engine::judge_disk(state, anomalous, config.alarm_interval), config.id,
              config.threshold, fraction, kDiskLog, config.alarm_method);

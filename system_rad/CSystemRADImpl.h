@@ -8,8 +8,10 @@
 //
 // Every sample taken is also kept in the history store (one row per
 // resource and sample, local time "%d-%02d-%02d %02d:%02d:%02d" as its
-// timestamp), and rows older than the retention are deleted at most once
-// an hour.
+// timestamp). The rows are gathered in memory and written once a minute in
+// one transaction, and by stop: one commit a minute instead of one per
+// sample, which is most of what an idle engine would cost. Rows older than
+// the retention are deleted at most once an hour.
 //
 // Thread safety: start and stop are called by the owner's thread (never
 // from an engine thread); each resource's state belongs to its thread.
@@ -20,10 +22,13 @@
 
 #include <atomic>
 #include <functional>
+#include <mutex>
 #include <string>
+#include <vector>
 
 #include "frame/ec.h"
 #include "frame/host_objects.h"
+#include "system_rad/CSystemRadData.h"
 #include "system_rad/EngineState.h"
 #include "system_rad/RadCodes.h"
 #include "utility/ConditionSleep.h"
@@ -86,6 +91,11 @@ class CSystemRADImpl : public ACE_Task<ACE_MT_SYNCH> {
   static void raise_alarm(int alarm_method);
   // Deletes history older than the retention (none when it is 0).
   void purge_history();
+  // Keeps one sample for the history store.
+  template <class Row>
+  void keep(std::vector<Row> CSystemRadData::Batch::*table, Row row);
+  // Writes the samples kept so far in one transaction.
+  void flush_history();
   // Releases and clears each host object that was found.
   void release_host_objects();
 
@@ -99,7 +109,9 @@ class CSystemRADImpl : public ACE_Task<ACE_MT_SYNCH> {
   utility::ConditionSleep sleeper_;
   rad_engine::ResourceState swap_;
   WaitFn wait_;
-  int history_days_ = 0;  // read at start; 0 keeps everything
+  int history_days_ = 0;           // read at start; 0 keeps everything
+  std::mutex history_mutex_;       // guards history_
+  CSystemRadData::Batch history_;  // samples not written yet
 };
 
 #endif  // SYSTEM_RAD_CSYSTEMRADIMPL_H_

@@ -122,6 +122,18 @@ void delete_before(CppSQLite3DB& db, const std::string& cutoff) {
 }
 
 template <class Row>
+void insert_all(CppSQLite3DB& db, const std::vector<Row>& rows) {
+  if (rows.empty()) return;
+  CppSQLite3Statement statement = db.compileStatement(
+      (std::string("insert into ") + Table<Row>::kName + Table<Row>::kInsert).c_str());
+  for (const Row& row : rows) {
+    Table<Row>::bind(statement, row);
+    statement.execDML();  // resets the statement for the next row
+  }
+  statement.finalize();
+}
+
+template <class Row>
 void create_if_missing(CppSQLite3DB& db) {
   if (!db.tableExists(Table<Row>::kName))
     db.execDML((std::string("create table ") + Table<Row>::kName + Table<Row>::kCreate).c_str());
@@ -181,6 +193,30 @@ bool CSystemRadData::insert_row(const Row& row) {
     // End the transaction so that the next insert can begin its own.
     try {
       db_.execDML("commit transaction;");
+    } catch (const CppSQLite3Exception&) {
+    }
+    return false;
+  }
+}
+
+bool CSystemRadData::insert_batch(const Batch& batch) {
+  if (batch.empty()) return true;
+  ACE_Write_Guard<ACE_RW_Thread_Mutex> guard(lock_);
+  try {
+    db_.execDML("begin transaction;");
+    insert_all(db_, batch.cpu);
+    insert_all(db_, batch.mem);
+    insert_all(db_, batch.net);
+    insert_all(db_, batch.disk);
+    insert_all(db_, batch.swap);
+    db_.execDML("commit transaction;");
+    return true;
+  } catch (const CppSQLite3Exception& e) {
+    char* text = fwbase::IRunLog::FormatStr("写本地数据库时发生异常: %s", e.errorMessage());
+    FW_LOG_FAILURE(this, text);
+    std::free(text);
+    try {
+      db_.execDML("rollback transaction;");
     } catch (const CppSQLite3Exception&) {
     }
     return false;

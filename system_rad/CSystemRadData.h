@@ -58,6 +58,18 @@ class CSystemRadData {
   // Closes the connection; later operations fail until the next init.
   void release();
 
+  // Rows of every table, to be written together.
+  struct Batch {
+    std::vector<SystemRadDataCpu> cpu;
+    std::vector<SystemRadDataMem> mem;
+    std::vector<SystemRadDataNet> net;
+    std::vector<SystemRadDataDisk> disk;
+    std::vector<SystemRadDataSwap> swap;
+    bool empty() const {
+      return cpu.empty() && mem.empty() && net.empty() && disk.empty() && swap.empty();
+    }
+  };
+
   // Appends one row in its own transaction.
   bool insert(const SystemRadDataCpu& row);
   bool insert(const SystemRadDataMem& row);
@@ -69,6 +81,10 @@ class CSystemRadData {
   bool insert_net_record(const SystemRadDataNet& row) { return insert(row); }
   bool insert_disk_record(const SystemRadDataDisk& row) { return insert(row); }
   bool insert_swap_record(const SystemRadDataSwap& row) { return insert(row); }
+  // Appends every row of `batch`, table by table in order, in one
+  // transaction: one commit (and its disk flushes) for all of them. On a
+  // failure, logged as an insert's, none of them is kept.
+  bool insert_batch(const Batch& batch);
 
   // Deletes, in one transaction over every table, the rows whose timestamp
   // has the form "YYYY-MM-DD HH:MM:SS" (digits, as the engine writes it) and

@@ -69,4 +69,6 @@ int alarm_or_default(int alarm_interval) {
 
 bool purge_due(long wake) { return wake % kPurgeEveryWakes == 0; }
 
+bool flush_due(long wake) { return wake > 0 && wake % kHistoryFlushWakes == 0; }
+
 }  // namespace rad_engine

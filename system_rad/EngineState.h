@@ -17,6 +17,9 @@ constexpr int kDefaultAlarm = 300;
 constexpr int kDiskReportEvery = 8;
 // Old history is deleted at most once per this many wake-ups (one hour).
 constexpr int kPurgeEveryWakes = 3600 / kWakeSeconds;
+// Samples kept for the history are written once per this many wake-ups (a
+// minute), all in one transaction.
+constexpr int kHistoryFlushWakes = 60 / kWakeSeconds;
 
 // CPU, memory, network and swap.
 struct ResourceState {
@@ -71,6 +74,9 @@ int alarm_or_default(int alarm_interval);
 // True on the wake-ups (counted from 0) on which old history is deleted:
 // the first and then every kPurgeEveryWakes-th.
 bool purge_due(long wake);
+// True on the wake-ups (counted from 0) after which the kept samples are
+// written: every kHistoryFlushWakes-th, not the first.
+bool flush_due(long wake);
 
 }  // namespace rad_engine
 

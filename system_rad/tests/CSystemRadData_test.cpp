@@ -267,6 +267,50 @@ TEST_F(HistoryStore, DeletesOnlyEngineRowsOlderThanTheCutoffInEveryTable) {
   EXPECT_EQ(kept, stamps(swap));
 }
 
+TEST_F(HistoryStore, ABatchWritesEveryTableAtOnceOrNothing) {
+  ASSERT_TRUE(store->init());
+  Store::Batch batch;
+  batch.cpu = {{"2024-03-10 08:00:00", 5}, {"2024-03-10 08:00:15", 6}};
+  batch.mem = {{"2024-03-10 08:00:00", 1024, 512}};
+  batch.net = {{"2024-03-10 08:00:00", 7, 8}};
+  batch.disk = {{"2024-03-10 08:00:00", "/dev/sda1", 100, 40}};
+  batch.swap = {{"2024-03-10 08:00:00", 2048, 2048}};
+  ASSERT_TRUE(store->insert_batch(batch));
+  std::vector<Store::SystemRadDataCpu> cpu;
+  std::vector<Store::SystemRadDataMem> mem;
+  std::vector<Store::SystemRadDataDisk> disk;
+  ASSERT_TRUE(store->get_cpu_all_records(cpu));
+  ASSERT_TRUE(store->get_mem_all_records(mem));
+  ASSERT_TRUE(store->get_disk_all_records(disk));
+  ASSERT_EQ(2u, cpu.size());
+  EXPECT_EQ(6, cpu[1].usage);
+  ASSERT_EQ(1u, mem.size());
+  EXPECT_EQ(512u, mem[0].free);
+  ASSERT_EQ(1u, disk.size());
+  EXPECT_EQ("/dev/sda1", disk[0].device);
+
+  // A batch that fails half-way leaves nothing behind, and the next one
+  // begins its own transaction.
+  store->release();
+  {
+    test_support::RunLogCapture log;
+    EXPECT_FALSE(store->insert_batch(batch));
+    EXPECT_TRUE(log.saw("写本地数据库时发生异常"));
+  }
+  ASSERT_TRUE(store->init());
+  CppSQLite3DB db;
+  db.open(
+      dir.file("config/system_resource_anomaly_detect/system_resource_anomaly_detect.db").c_str());
+  db.execDML("drop table swap_date;");
+  db.close();
+  EXPECT_FALSE(store->insert_batch(batch));
+  cpu.clear();
+  ASSERT_TRUE(store->get_cpu_all_records(cpu));
+  EXPECT_EQ(2u, cpu.size()) << "the failed batch's CPU rows were rolled back";
+  batch.swap.clear();
+  EXPECT_TRUE(store->insert_batch(batch));
+}
+
 TEST_F(HistoryStore, DeleteOnAClosedStoreFailsAndIsLogged) {
   test_support::RunLogCapture log;
   EXPECT_FALSE(store->delete_older_than("2024-03-10 08:00:00"));

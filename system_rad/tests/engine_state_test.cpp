@@ -63,6 +63,13 @@ Sampled run(int samples, int sampling, int duration, int alarm_interval, bool ex
   return result;
 }
 
+TEST(EngineState, KeptSamplesAreWrittenOnceAMinute) {
+  std::vector<long> due;
+  for (long wake = 0; wake <= 36; ++wake)
+    if (rad_engine::flush_due(wake)) due.push_back(wake);
+  EXPECT_EQ((std::vector<long>{12, 24, 36}), due);
+}
+
 TEST(EngineState, ReportsAfterDurationAndThrottlesAlarms) {
   const struct {
     const char* what;
