@@ -5,6 +5,7 @@
 #include <ace/OS_NS_sys_time.h>
 
 #include <cstdio>
+#include <climits>
 #include <ctime>
 #include <map>
 #include <sstream>
@@ -53,6 +54,16 @@ std::string local_time_text(std::time_t when) {
 }
 
 std::string now_text() { return local_time_text(std::time(nullptr)); }
+
+// Truncated toward zero and held to the range of int: a network counter
+// that wraps between two readings gives a speed far beyond it, and the
+// conversion of such a double is undefined.
+int truncated(double value) {
+  if (!(value == value)) return 0;  // NaN
+  if (value >= static_cast<double>(INT_MAX)) return INT_MAX;
+  if (value <= static_cast<double>(INT_MIN)) return INT_MIN;
+  return static_cast<int>(value);
+}
 
 // The settings read for one pass with their defaults for 0.
 template <class Config>
@@ -244,7 +255,7 @@ void CSystemRADImpl::mem_loop() {
     mem->get_last_value(row.total, row.free);
     keep(&CSystemRadData::Batch::mem, row);
     const bool anomalous = mem->is_anomaly();
-    const double value = anomalous ? static_cast<int>(mem->get_anomaly_value()) : 0;
+    const double value = anomalous ? truncated(mem->get_anomaly_value()) : 0;
     report(rad_engine::judge(mem_, anomalous, config.duration, config.alarm_interval, false), "",
            config.max_used, value, kMemLog, config.alarm_method);
   }
@@ -266,7 +277,7 @@ void CSystemRADImpl::swap_loop() {
     row.free *= kBytesPerKb;
     keep(&CSystemRadData::Batch::swap, row);
     const bool anomalous = swap->is_anomaly();
-    const double value = anomalous ? static_cast<int>(swap->get_anomaly_value()) : 0;
+    const double value = anomalous ? truncated(swap->get_anomaly_value()) : 0;
     report(rad_engine::judge(swap_, anomalous, config.duration, config.alarm_interval, false), "",
            config.max_used, value, kSwapLog, config.alarm_method);
   }
@@ -341,14 +352,14 @@ ec::EC CSystemRADImpl::send_rad_log(const std::string& name, int limit, double v
     case kCpuLog:
     case kMemLog:
     case kSwapLog:
-      record_value = static_cast<int>(value);
+      record_value = truncated(value);
       break;
     case kUploadLog:
     case kDownloadLog:
-      record_value = static_cast<int>(value / kBytesPerMb);
+      record_value = truncated(value / kBytesPerMb);
       break;
     case kDiskLog:
-      record_value = static_cast<int>(value * 100);
+      record_value = truncated(value * 100);
       break;
     default:
       break;
@@ -375,9 +386,9 @@ std::string CSystemRADImpl::k_log_content(const std::string& name, double value,
   char mb[64];
   switch (type) {
     case kCpuLog:
-      return "CPU使用率出现异常，当前使用率:" + std::to_string(static_cast<int>(value)) + "%";
+      return "CPU使用率出现异常，当前使用率:" + std::to_string(truncated(value)) + "%";
     case kMemLog:
-      return "内存使用率出现异常，当前使用率:" + std::to_string(static_cast<int>(value)) + "%";
+      return "内存使用率出现异常，当前使用率:" + std::to_string(truncated(value)) + "%";
     case kUploadLog:
       std::snprintf(mb, sizeof mb, "%.2f", value / kBytesPerMb);
       return std::string("网络上行(上传)流量出现异常，异常值为:") + mb + "MB/秒";

@@ -157,6 +157,8 @@ TEST(EngineTexts, AlarmTextOfEveryLogType) {
     const char* text;
   } rows[] = {
       {3, "", 87.9, "CPU使用率出现异常，当前使用率:87%"},
+      // Beyond the range of int (a wrapped counter): held to it, never undefined.
+      {3, "", 1e30, "CPU使用率出现异常，当前使用率:2147483647%"},
       {4, "", 75.99, "内存使用率出现异常，当前使用率:75%"},
       {5, "", 1572864, "网络上行(上传)流量出现异常，异常值为:1.50MB/秒"},
       {6, "", 1000, "网络下行(下载)流量出现异常，异常值为:0.00MB/秒"},
