@@ -11,7 +11,9 @@
 // CPU time per wake-up is measured on that thread; the figure is their sum.
 // The floor does, per round on one thread: /proc/stat twice, /proc/meminfo
 // twice (memory and swap), /proc/net/dev twice, the mount table with one
-// statfs per mount, and five inserts in a transaction each.
+// statfs per mount, and five inserts, committed together every twelve
+// rounds as the engine writes its history (once a minute, a wake-up every
+// five seconds).
 //
 // BENCH_ENGINE_SECONDS (default 10) is the length of the engine's run.
 #include <fcntl.h>
@@ -153,13 +155,13 @@ void read_mounts_and_statfs() {
 }
 
 void insert(sqlite3* db, const char* sql) {
-  sqlite3_exec(db, "begin transaction;", nullptr, nullptr, nullptr);
   sqlite3_stmt* statement = nullptr;
   sqlite3_prepare_v2(db, sql, -1, &statement, nullptr);
   sqlite3_step(statement);
   sqlite3_finalize(statement);
-  sqlite3_exec(db, "commit transaction;", nullptr, nullptr, nullptr);
 }
+
+const int kRoundsPerCommit = 12;
 
 // CPU time of one floor round, on this thread.
 double floor_cpu_us(int rounds) {
@@ -174,6 +176,8 @@ double floor_cpu_us(int rounds) {
                nullptr, nullptr, nullptr);
   const double start = thread_cpu_us();
   for (int i = 0; i < rounds; ++i) {
+    if (i % kRoundsPerCommit == 0)
+      sqlite3_exec(db, "begin transaction;", nullptr, nullptr, nullptr);
     read_whole("/proc/stat");
     read_whole("/proc/stat");
     read_whole("/proc/meminfo");
@@ -187,6 +191,8 @@ double floor_cpu_us(int rounds) {
              "insert into mem_date(total,free,timestamp) values "
              "('8000000000','4000000000','2026-12-13 04:00:00');");
     }
+    if (i % kRoundsPerCommit == kRoundsPerCommit - 1)
+      sqlite3_exec(db, "commit transaction;", nullptr, nullptr, nullptr);
   }
   const double spent = thread_cpu_us() - start;
   sqlite3_close(db);
@@ -220,7 +226,7 @@ int main() {
   ::close(saved_stdout);
   if (!ran) return 1;
   // Two floor runs; the lower one counts, so noise never flatters the engine.
-  const double floor_us = std::min(floor_cpu_us(300), floor_cpu_us(300));
+  const double floor_us = std::min(floor_cpu_us(600), floor_cpu_us(600));
   if (floor_us <= 0) {
     std::fprintf(stderr, "bench_rad_engine: the floor could not be measured\n");
     return 1;
