@@ -1,5 +1,8 @@
 #include "host/objects/CSettingsFile.h"
 
+#include <sys/stat.h>
+
+#include <ctime>
 #include <exception>
 #include <pugixml.hpp>
 #include <sstream>
@@ -19,10 +22,31 @@ pugi::xml_node find_config(pugi::xml_document& document) {
   return document.select_node(kConfigXPath).node();
 }
 
+bool same_time(const timespec& a, const timespec& b) {
+  return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+}
+
+// Changed within the last two seconds (by its modification or change time):
+// file times are coarse, so a second change within the same tick could
+// leave them as they are. Such a file is parsed again at every read until
+// it has been left alone long enough for any later change to show.
+bool recently_changed(const struct stat& status) {
+  const std::time_t now = std::time(nullptr);
+  return now - status.st_mtim.tv_sec <= 2 || now - status.st_ctim.tv_sec <= 2;
+}
+
+// The same file with the same content, as far as its status tells.
+bool same_file_state(const struct stat& a, const struct stat& b) {
+  return a.st_dev == b.st_dev && a.st_ino == b.st_ino && a.st_size == b.st_size &&
+         same_time(a.st_mtim, b.st_mtim) && same_time(a.st_ctim, b.st_ctim);
+}
+
 }  // namespace
 
 CSettingsFile::CSettingsFile(std::string path, std::string template_document)
     : path_(std::move(path)), template_document_(std::move(template_document)) {}
+
+CSettingsFile::~CSettingsFile() = default;
 
 CSettingsFile::Load CSettingsFile::load_locked(pugi::xml_document& document) {
   std::string content;
@@ -42,15 +66,36 @@ CSettingsFile::Load CSettingsFile::load_locked(pugi::xml_document& document) {
   return Load::kLoaded;
 }
 
+CSettingsFile::Load CSettingsFile::refresh_locked() {
+  struct stat before;
+  const bool present = ::stat(path_.c_str(), &before) == 0;
+  if (present && cached_ && same_file_state(before, cached_stat_)) return Load::kLoaded;
+  cached_.reset();
+  std::unique_ptr<pugi::xml_document> document(new pugi::xml_document());
+  Load load = load_locked(*document);
+  if (load != Load::kLoaded) return load;
+  cached_ = std::move(document);
+  // A file that changed while it was read, or changed just before, is
+  // parsed again next time: a zeroed status matches no file.
+  struct stat after;
+  const bool steady = present && !recently_changed(before) && ::stat(path_.c_str(), &after) == 0 &&
+                      same_file_state(before, after);
+  if (steady) {
+    cached_stat_ = before;
+  } else {
+    cached_stat_ = {};
+  }
+  return Load::kLoaded;
+}
+
 CSettingsFile::Lookup CSettingsFile::read(const char* key, std::string& text) {
   text.clear();
   std::lock_guard<std::mutex> lock(mutex_);
   try {
-    pugi::xml_document document;
-    Load load = load_locked(document);
+    Load load = refresh_locked();
     if (load == Load::kFailed) return Lookup::kFailed;
     if (load == Load::kNoFile) return Lookup::kAbsent;
-    pugi::xml_node entry = find_config(document).child(key);
+    pugi::xml_node entry = find_config(*cached_).child(key);
     if (!entry) return Lookup::kAbsent;
     text = entry.text().get();
     return Lookup::kFound;
@@ -67,6 +112,7 @@ bool CSettingsFile::write(const char* key, const std::string& text) {
     return false;
   }
   std::lock_guard<std::mutex> lock(mutex_);
+  cached_.reset();  // the next read sees what this write leaves
   try {
     pugi::xml_document document;
     Load load = load_locked(document);

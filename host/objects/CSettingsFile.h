@@ -3,7 +3,10 @@
 #ifndef HOST_OBJECTS_CSETTINGSFILE_H_
 #define HOST_OBJECTS_CSETTINGSFILE_H_
 
+#include <sys/stat.h>
+
 #include <cstddef>
+#include <memory>
 #include <mutex>
 #include <string>
 
@@ -15,8 +18,12 @@ namespace host {
 
 // Thread-safe: one mutex serializes every read and write of the file, so a
 // read-modify-write never loses another thread's change. Changes made by
-// other processes between two calls are seen by the next call (nothing is
-// cached). Failures are written to the run log once, where they happen.
+// other processes between two calls are seen by the next call: a read keeps
+// the parsed document and parses the file again only when its device, inode,
+// size, modification or change time differ from the copy kept (the resource
+// monitor asks for its switch several times a second; a stat is all that
+// costs while the file stays as it is). Failures are written to the run log
+// once, where they happen.
 class CSettingsFile {
  public:
   enum class Lookup { kFound, kAbsent, kFailed };
@@ -27,6 +34,7 @@ class CSettingsFile {
   // `template_document` is the document a write starts from when the file
   // does not exist or is empty; it must hold a "config" element.
   CSettingsFile(std::string path, std::string template_document);
+  ~CSettingsFile();  // where the parsed document's type is complete
   CSettingsFile(const CSettingsFile&) = delete;
   CSettingsFile& operator=(const CSettingsFile&) = delete;
 
@@ -46,10 +54,15 @@ class CSettingsFile {
  private:
   enum class Load { kLoaded, kNoFile, kFailed };
   Load load_locked(pugi::xml_document& document);
+  // Makes cached_ the file as it is now, parsing it again only when it
+  // changed; cached_ is null unless the result is kLoaded.
+  Load refresh_locked();
 
   const std::string path_;
   const std::string template_document_;
-  std::mutex mutex_;  // guards the file
+  std::mutex mutex_;                            // guards the file and the members below
+  std::unique_ptr<pugi::xml_document> cached_;  // the file as last parsed, or null
+  struct stat cached_stat_ {};                  // what the file was then
 };
 
 }  // namespace host

@@ -1,5 +1,8 @@
 #include <dirent.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <pugixml.hpp>
 #include <string>
@@ -55,7 +58,8 @@ TEST_F(GlobalConfigTest, MissingFileGivesWhatStandsForNotFound) {
 }
 
 TEST_F(GlobalConfigTest, ShippedTemplateReadsAsNothingFoundYet) {
-  dir_.write(kSettings, test_support::read_file(std::string(AGENT_SOURCE_DIR) + "/dist/" + kSettings));
+  dir_.write(kSettings,
+             test_support::read_file(std::string(AGENT_SOURCE_DIR) + "/dist/" + kSettings));
   std::string apache, nginx, tomcat;
   int kind = 7;
   EXPECT_TRUE(config_.get_apache_path(apache));
@@ -107,6 +111,29 @@ TEST_F(GlobalConfigTest, KindAndMonitorSwitchRoundTrip) {
   EXPECT_FALSE(config_.get_monitor_power());
   ASSERT_TRUE(config_.set_monitor_power(true));
   EXPECT_TRUE(config_.get_monitor_power());
+}
+
+// Reads keep the parsed file; a change by another process, even in place
+// with the same size, is seen by the next read.
+TEST_F(GlobalConfigTest, AChangeByAnotherProcessIsSeenByTheNextRead) {
+  const std::string off = "<root><config><monitor_power>0</monitor_power></config></root>\n";
+  const std::string on = "<root><config><monitor_power>1</monitor_power></config></root>\n";
+  const std::string path = dir_.file(kSettings);
+  dir_.write(kSettings, off);
+  EXPECT_FALSE(config_.get_monitor_power());
+  dir_.write(kSettings, on);  // just now, same size: times may not tell
+  EXPECT_TRUE(config_.get_monitor_power());
+
+  // A file left alone for a while is kept parsed; changing it later moves
+  // its times on.
+  const timespec long_ago[2] = {{1000000000, 0}, {1000000000, 0}};
+  ASSERT_EQ(0, ::utimensat(AT_FDCWD, path.c_str(), long_ago, 0));
+  EXPECT_TRUE(config_.get_monitor_power());
+  EXPECT_TRUE(config_.get_monitor_power());
+  dir_.write(kSettings, off);
+  EXPECT_FALSE(config_.get_monitor_power());
+  ASSERT_EQ(0, ::unlink(path.c_str()));
+  EXPECT_TRUE(config_.get_monitor_power()) << "a missing file: monitoring on";
 }
 
 TEST_F(GlobalConfigTest, FirstWriteCreatesTheWholeTemplateAndLeavesNoTemporaryFile) {
