@@ -18,7 +18,7 @@
 // The engine does more than its floor by design: every settings read first
 // looks for the reload flag file, every mount is checked with access()
 // before its statfs, and the interfaces are listed by ioctl. The ratio is
-// reported beside the figures; the issue sets no goal for it.
+// reported beside the figures, without a goal.
 //
 // BENCH_ENGINE_SECONDS (default 10) is the length of the engine's run.
 #include <fcntl.h>

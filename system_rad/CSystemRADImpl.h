@@ -69,6 +69,11 @@ class CSystemRADImpl : public ACE_Task<ACE_MT_SYNCH> {
   // The alarm text (GBK) of a log type.
   static std::string k_log_content(const std::string& name, double value, int type);
 
+  // Writes the samples kept so far in one transaction. Safe from any
+  // thread; the interface calls it before it reads the history, so that a
+  // reply holds every sample taken.
+  void flush_history();
+
   // Tests only, before start: replaces the wait of every wake period.
   void set_wait_for_tests(WaitFn wait) { wait_ = std::move(wait); }
 
@@ -94,8 +99,7 @@ class CSystemRADImpl : public ACE_Task<ACE_MT_SYNCH> {
   // Keeps one sample for the history store.
   template <class Row>
   void keep(std::vector<Row> CSystemRadData::Batch::*table, Row row);
-  // Writes the samples kept so far in one transaction.
-  void flush_history();
+
   // Releases and clears each host object that was found.
   void release_host_objects();
 

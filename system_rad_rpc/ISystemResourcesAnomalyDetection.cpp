@@ -298,6 +298,7 @@ ec::EC ISystemResourcesAnomalyDetection::get_cur_disk_state(ICommand* command,
 template <class Row, class Record>
 ec::EC ISystemResourcesAnomalyDetection::history(bool (CSystemRadData::*query)(std::vector<Row>&),
                                                  std::vector<Record>& records) {
+  engine.flush_history();  // the samples of the last minute too
   std::vector<Row> rows;
   if (!(CSystemRadData::instance()->*query)(rows)) return ec::kRadReadHistory;
   // Records are made from the newest row back until the next one would not

@@ -152,6 +152,11 @@ TEST_F(MonitorTest, AnAnomalyReachesTheLogs) {
   EXPECT_EQ(0u, record["content"].asString().find("内存使用率出现异常，当前使用率:"))
       << record["content"].asString();
   EXPECT_EQ('%', record["content"].asString().back());
+
+  // The samples behind it are in the history at once, in true amounts.
+  std::vector<std::string> rows = lines_of(monitor_ok({"history", "mem", "--json"}));
+  ASSERT_FALSE(rows.empty());
+  EXPECT_EQ(mem_total_bytes(), parsed(rows.back())["total"].asUInt64()) << rows.back();
 }
 
 }  // namespace
