@@ -199,22 +199,19 @@ bool CSystemRadData::insert_row(const Row& row) {
   }
 }
 
-bool CSystemRadData::insert_batch(const Batch& batch) {
-  if (batch.empty()) return true;
+template <class Work>
+bool CSystemRadData::in_transaction(const char* failure_format, Work work) {
   ACE_Write_Guard<ACE_RW_Thread_Mutex> guard(lock_);
   try {
     db_.execDML("begin transaction;");
-    insert_all(db_, batch.cpu);
-    insert_all(db_, batch.mem);
-    insert_all(db_, batch.net);
-    insert_all(db_, batch.disk);
-    insert_all(db_, batch.swap);
+    work();
     db_.execDML("commit transaction;");
     return true;
   } catch (const CppSQLite3Exception& e) {
-    char* text = fwbase::IRunLog::FormatStr("写本地数据库时发生异常: %s", e.errorMessage());
+    char* text = fwbase::IRunLog::FormatStr(failure_format, e.errorMessage());
     FW_LOG_FAILURE(this, text);
     std::free(text);
+    // Undo what the work did, so that the next transaction can begin.
     try {
       db_.execDML("rollback transaction;");
     } catch (const CppSQLite3Exception&) {
@@ -223,29 +220,25 @@ bool CSystemRadData::insert_batch(const Batch& batch) {
   }
 }
 
+bool CSystemRadData::insert_batch(const Batch& batch) {
+  if (batch.empty()) return true;
+  return in_transaction("写本地数据库时发生异常: %s", [&] {
+    insert_all(db_, batch.cpu);
+    insert_all(db_, batch.mem);
+    insert_all(db_, batch.net);
+    insert_all(db_, batch.disk);
+    insert_all(db_, batch.swap);
+  });
+}
+
 bool CSystemRadData::delete_older_than(const std::string& cutoff) {
-  ACE_Write_Guard<ACE_RW_Thread_Mutex> guard(lock_);
-  try {
-    db_.execDML("begin transaction;");
+  return in_transaction("删除本地数据库过期记录时发生异常: %s", [&] {
     delete_before<Cpu>(db_, cutoff);
     delete_before<Mem>(db_, cutoff);
     delete_before<Net>(db_, cutoff);
     delete_before<Disk>(db_, cutoff);
     delete_before<Swap>(db_, cutoff);
-    db_.execDML("commit transaction;");
-    return true;
-  } catch (const CppSQLite3Exception& e) {
-    char* text =
-        fwbase::IRunLog::FormatStr("删除本地数据库过期记录时发生异常: %s", e.errorMessage());
-    FW_LOG_FAILURE(this, text);
-    std::free(text);
-    // Undo the deletes made so far so that the next transaction can begin.
-    try {
-      db_.execDML("rollback transaction;");
-    } catch (const CppSQLite3Exception&) {
-    }
-    return false;
-  }
+  });
 }
 
 template <class Row>

@@ -120,6 +120,10 @@ class CSystemRadData {
   bool insert_row(const Row& row);
   template <class Row>
   bool query_rows(const char* where, std::vector<Row>& rows);
+  // Runs `work` in one transaction under the write lock; on a failure logs
+  // `failure_format` with SQLite's message, rolls back and answers false.
+  template <class Work>
+  bool in_transaction(const char* failure_format, Work work);
 
   CppSQLite3DB db_;
   ACE_RW_Thread_Mutex lock_;
