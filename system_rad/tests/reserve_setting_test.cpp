@@ -39,35 +39,42 @@ class ReserveSettingTest : public ::testing::Test {
   Setting* settings_ = Setting::get_instance();
 };
 
+// One resource's switch: whether it is on (with the main switch), its own
+// status, and its setter. Plain functions rather than pointers to members.
 struct Switch {
   const char* name;
-  bool (Setting::*is_on)();
-  bool (Setting::*status)();
-  void (Setting::*set)(bool);
+  bool (*is_on)(Setting&);
+  bool (*status)(Setting&);
+  void (*set)(Setting&, bool);
 };
 const Switch kSwitches[] = {
-    {"cpu", &Setting::is_cpu_reserve_power_on, &Setting::cpu_reserve_power_status,
-     &Setting::set_cpu_reserve_power},
-    {"mem", &Setting::is_mem_reserve_power_on, &Setting::mem_reserve_power_status,
-     &Setting::set_mem_reserve_power},
-    {"netio", &Setting::is_netio_reserve_power_on, &Setting::netio_reserve_power_status,
-     &Setting::set_netio_reserve_power},
-    {"disk", &Setting::is_disk_reserve_power_on, &Setting::disk_reserve_power_status,
-     &Setting::set_disk_reserve_power},
+    {"cpu", [](Setting& s) { return s.is_cpu_reserve_power_on(); },
+     [](Setting& s) { return s.cpu_reserve_power_status(); },
+     [](Setting& s, bool on) { s.set_cpu_reserve_power(on); }},
+    {"mem", [](Setting& s) { return s.is_mem_reserve_power_on(); },
+     [](Setting& s) { return s.mem_reserve_power_status(); },
+     [](Setting& s, bool on) { s.set_mem_reserve_power(on); }},
+    {"netio", [](Setting& s) { return s.is_netio_reserve_power_on(); },
+     [](Setting& s) { return s.netio_reserve_power_status(); },
+     [](Setting& s, bool on) { s.set_netio_reserve_power(on); }},
+    {"disk", [](Setting& s) { return s.is_disk_reserve_power_on(); },
+     [](Setting& s) { return s.disk_reserve_power_status(); },
+     [](Setting& s, bool on) { s.set_disk_reserve_power(on); }},
 };
 
 TEST_F(ReserveSettingTest, MainSwitchHidesEveryResourceSwitchButNotItsStatus) {
   for (const Switch& row : kSwitches) {
     SCOPED_TRACE(row.name);
-    (settings_->*row.set)(true);
-    settings_->set_main_power(false);
-    EXPECT_FALSE((settings_->*row.is_on)());
-    EXPECT_TRUE((settings_->*row.status)());
-    settings_->set_main_power_on(true);
-    EXPECT_TRUE((settings_->*row.is_on)());
-    (settings_->*row.set)(false);
-    EXPECT_FALSE((settings_->*row.is_on)());
-    EXPECT_FALSE((settings_->*row.status)());
+    Setting& settings = *settings_;
+    row.set(settings, true);
+    settings.set_main_power(false);
+    EXPECT_FALSE(row.is_on(settings));
+    EXPECT_TRUE(row.status(settings));
+    settings.set_main_power_on(true);
+    EXPECT_TRUE(row.is_on(settings));
+    row.set(settings, false);
+    EXPECT_FALSE(row.is_on(settings));
+    EXPECT_FALSE(row.status(settings));
   }
 }
 
