@@ -9,6 +9,7 @@
 #include "console/CSignatureParser.h"
 #include "console/Released.h"
 #include "console/ReplyCode.h"
+#include "system_rad/RadCodes.h"
 #include "utility/CGbkConverter.h"
 
 namespace console {
@@ -103,7 +104,7 @@ int CMonitorCommand::config_set(const CMonitorArgs::Action& action) {
     if (status == CConsole::kExitOk) {
       for (const Json::Value& device : current.at(0).value)
         if (device["id"].asString() == action.disk_id) record = device;
-    } else if (failure != 0x18100015) {
+    } else if (failure != ec::kRadReadSetting) {
       return failure != 0 ? printer_.failure(get_method, failure) : status;
     }
   } else {

@@ -4,6 +4,7 @@
 
 #include "console/CConsole.h"
 #include "console/COrderedJson.h"
+#include "system_rad/RadCodes.h"
 #include "system_rad_rpc/RadRecords.h"
 
 namespace console {
@@ -14,15 +15,15 @@ const char kProgram[] = "agentctl: ";
 
 std::string meaning(ec::EC code) {
   switch (code) {
-    case 0x18100001:
+    case ec::kRadNoCommand:
       return "no command object was passed";
-    case 0x18100014:
+    case ec::kRadWriteSetting:
       return "writing the setting failed";
-    case 0x18100015:
+    case ec::kRadReadSetting:
       return "reading the setting failed (no such section or device)";
-    case 0x18100018:
+    case ec::kRadReadLive:
       return "reading the live figures failed";
-    case 0x18100019:
+    case ec::kRadReadHistory:
       return "reading the history failed";
     case ec::kHostNoInterface:
       return "the agent has no resource monitoring plug-in loaded";
