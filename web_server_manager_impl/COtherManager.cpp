@@ -16,7 +16,6 @@
 namespace {
 
 const char kDefaultVersionFile[] = "/var/log/version_control";
-const char kDefaultCommandDir[] = "/usr/local/zelmor_agent";
 // The version file is read into a buffer of this size.
 const std::size_t kVersionBuffer = 260;
 const char kRestart[] = "/Restart";
@@ -60,7 +59,7 @@ std::string COtherManager::install_dir() const {
 
 std::string COtherManager::command_dir() const {
   std::string dir = other::first_line_within(env_.version_file, kVersionBuffer);
-  return dir.empty() ? std::string(kDefaultCommandDir) : dir;
+  return dir.empty() ? env_.default_command_dir : dir;
 }
 
 void COtherManager::log_line(const std::string& text) const {

@@ -33,6 +33,8 @@ class COtherManager {
     // Names the command directory, and the install directory when the host
     // has set none.
     std::string version_file = "/var/log/version_control";
+    // The command directory when the version file names none.
+    std::string default_command_dir = "/usr/local/zelmor_agent";
     // Receives each line meant for the system log, without the leading
     // "other_manager "; null writes it with syslog at LOG_WARNING.
     std::function<void(const std::string&)> system_log;
