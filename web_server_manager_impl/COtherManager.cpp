@@ -2,6 +2,7 @@
 
 #include <syslog.h>
 
+#include <set>
 #include <utility>
 
 #include "frame/fwbase.h"
@@ -225,11 +226,8 @@ int COtherManager::enum_other_website(std::vector<std::string>& out) {
     }
   }
 
-  std::vector<std::string> current = out;
-  for (const auto& site : sites) {
-    bool listed = false;
-    for (const std::string& name : current) listed = listed || name == site.first;
-    if (!listed) out.push_back(site.first);
-  }
+  std::set<std::string> current(out.begin(), out.end());
+  for (const auto& site : sites)
+    if (current.count(site.first) == 0) out.push_back(site.first);
   return 0;
 }

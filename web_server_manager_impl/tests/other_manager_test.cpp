@@ -7,8 +7,8 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <memory>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -122,8 +122,8 @@ TEST_F(OtherManagerTest, CommandsRunRestartWithFixedWordsAndJudgeItsExit) {
        "[-enable]\n"},
       {"restart", "", [](COtherManager& m) { return m.restart_other(); }, 0,
        "[-disable]\n[-enable]\n"},
-      {"restart, disable fails", "fail-disable",
-       [](COtherManager& m) { return m.restart_other(); }, 0, "[-disable]\n[-enable]\n"},
+      {"restart, disable fails", "fail-disable", [](COtherManager& m) { return m.restart_other(); },
+       0, "[-disable]\n[-enable]\n"},
       {"restart fails", "fail", [](COtherManager& m) { return m.restart_other(); }, 24,
        "[-disable]\n[-enable]\n"},
       {"install", "", [](COtherManager& m) { return m.install_other_plugin("last"); }, 0,
@@ -133,8 +133,8 @@ TEST_F(OtherManagerTest, CommandsRunRestartWithFixedWordsAndJudgeItsExit) {
       {"install text stays one word", "",
        [](COtherManager& m) { return m.install_other_plugin("a b;touch x"); }, 0,
        "[-install][a b;touch x]\n"},
-      {"install fails", "fail", [](COtherManager& m) { return m.install_other_plugin("last"); },
-       9, "[-install][last]\n"},
+      {"install fails", "fail", [](COtherManager& m) { return m.install_other_plugin("last"); }, 9,
+       "[-install][last]\n"},
       {"uninstall", "", [](COtherManager& m) { return m.uninstall_other_plugin(); }, 0,
        "[-uninstall]\n"},
       {"uninstall fails", "fail", [](COtherManager& m) { return m.uninstall_other_plugin(); }, 9,
@@ -202,8 +202,8 @@ TEST(OtherFilesTest, VersionFileGivesOnlyAWholeFirstLine) {
     SCOPED_TRACE(row.name);
     dir.write("version_control", row.content);
     char buffer[260];
-    EXPECT_EQ(row.count, other::readfilttobyte(dir.file("version_control").c_str(), buffer,
-                                               sizeof buffer));
+    EXPECT_EQ(row.count,
+              other::readfilttobyte(dir.file("version_control").c_str(), buffer, sizeof buffer));
     EXPECT_EQ(row.line, other::first_line_within(dir.file("version_control"), 260));
   }
   char buffer[8];

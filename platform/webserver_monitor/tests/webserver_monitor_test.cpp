@@ -40,8 +40,8 @@ TEST(WebsiteListTest, ClientAppendsNamesAndRefusesUnusableFiles) {
   dir.make_dirs("a_directory");
   for (const char* file : {"missing.txt", "big.txt", "a_directory"}) {
     Names unchanged{"kept"};
-    EXPECT_EQ(-1, CWebServerMonitor(dir.file(file)).call_get_other_website_list({}, unchanged,
-                                                                               false))
+    EXPECT_EQ(-1,
+              CWebServerMonitor(dir.file(file)).call_get_other_website_list({}, unchanged, false))
         << file;
     EXPECT_EQ(Names{"kept"}, unchanged) << file;
   }
