@@ -53,6 +53,10 @@ COtherManager& COtherManager::instance() {
 COtherManager::COtherManager(Env env)
     : env_(std::move(env)), global_config_(nullptr), sites_ready_(false) {}
 
+COtherManager::~COtherManager() {
+  if (global_config_ != nullptr) global_config_->release();
+}
+
 std::string COtherManager::install_dir() const {
   if (env_.version_file == kDefaultVersionFile) return utility::CUnixHelper::get_zelmor_path();
   return utility::CUnixHelper::get_zelmor_path_from(env_.version_file);

@@ -46,6 +46,8 @@ class COtherManager {
 
   // A manager with its own places and its own sites database connection.
   explicit COtherManager(Env env);
+  // Releases the global configuration object it holds.
+  ~COtherManager();
   COtherManager(const COtherManager&) = delete;
   COtherManager& operator=(const COtherManager&) = delete;
 

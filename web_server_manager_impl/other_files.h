@@ -11,8 +11,8 @@ namespace other {
 // Zero-fills `buffer` (`size` bytes), then copies the file at `path` into it
 // byte by byte with every "\n" and "\r" turned into a zero byte. Returns the
 // number of bytes copied, -1 when the file holds more than `size` bytes (the
-// first `size` are copied), 0 when it cannot be opened. The buffer is not
-// terminated when its last byte came from the file.
+// first `size` are copied), 0 when it cannot be opened or is not a regular
+// file. The buffer is not terminated when its last byte came from the file.
 int readfilttobyte(const char* path, char* buffer, std::size_t size);
 
 // The text that readfilttobyte leaves in a `size`-byte buffer for the file
