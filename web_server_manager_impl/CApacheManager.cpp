@@ -1,13 +1,11 @@
 #include "web_server_manager_impl/CApacheManager.h"
 
 #include <fcntl.h>
-#include <limits.h>
 #include <sys/stat.h>
 #include <sys/utsname.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
 
 #include "frame/fwbase.h"
 #include "frame/host_objects.h"
@@ -15,7 +13,7 @@
 #include "utility/CUnixHelper.h"
 #include "utility/CXmlEx.h"
 #include "utility/open_regular.h"
-#include "web_server_manager_impl/apache_command.h"
+#include "web_server_manager_impl/program.h"
 #include "web_server_manager_impl/apache_discovery.h"
 
 namespace {
@@ -44,7 +42,6 @@ const char kDebianServerProcess[] = "apache2";
 const char kPhpFpm[] = "php-fpm";
 const char kRestartScript[] = "./apache_restart.sh";
 const char kPhpHook[] = "/resolve_php_path";
-const char kDeletedSuffix[] = " (deleted)";
 
 std::string settings_file() { return utility::CUnixHelper::get_zelmor_path() + kSettingsFile; }
 
@@ -62,26 +59,8 @@ bool read_config(const std::string& path, std::string& content) {
 // The output of `ps -ef`; empty when it cannot be run.
 std::string process_list() {
   std::string output;
-  if (apache::run_program({"ps", "-ef"}, &output) < 0) output.clear();
+  if (wsm::run_program({"ps", "-ef"}, &output) < 0) output.clear();
   return output;
-}
-
-// The executable of process `pid`, accepted only when root may run the
-// programs found beside it: the running image must be a regular file owned
-// by root that neither group nor others may write, and still be at its
-// path (not replaced since it started).
-bool trusted_executable(const std::string& pid, std::string& exe) {
-  if (pid.empty() || pid.find_first_not_of("0123456789") != std::string::npos) return false;
-  std::string link = "/proc/" + pid + "/exe";
-  char target[PATH_MAX];
-  ssize_t length = ::readlink(link.c_str(), target, sizeof target - 1);
-  if (length <= 0) return false;
-  exe.assign(target, static_cast<std::size_t>(length));
-  std::size_t suffix = std::strlen(kDeletedSuffix);
-  if (exe.size() >= suffix && exe.compare(exe.size() - suffix, suffix, kDeletedSuffix) == 0)
-    return false;
-  struct stat info;
-  return ::stat(link.c_str(), &info) == 0 && apache::trusted_by_root(info);
 }
 
 std::string host_machine() {
@@ -115,7 +94,7 @@ int run_php_hook(const std::vector<std::string>& arguments, const std::string& d
   std::vector<std::string> words{utility::CUnixHelper::get_zelmor_path() + kPhpHook, "apache"};
   words.insert(words.end(), arguments.begin(), arguments.end());
   if (!dir.empty()) words.push_back(dir);
-  apache::run_program(words);
+  wsm::run_program(words);
   return 0;
 }
 
@@ -166,7 +145,7 @@ bool CApacheManager::add_apache_plugin() {
       !apache::find_last_process(processes, kDebianServerProcess, process))
     return false;
   std::string exe;
-  if (!trusted_executable(process.pid, exe)) {
+  if (!wsm::trusted_process_executable(process.pid, exe)) {
     std::string text = "Apache: 进程 " + process.pid + " 的程序不属于root或可被他人修改, 不采用";
     FW_LOG_FAILURE(this, text.c_str());
     return false;
@@ -176,7 +155,7 @@ bool CApacheManager::add_apache_plugin() {
   // Root runs the control program found beside the executable: it must be
   // as trustworthy as the executable itself.
   struct stat control;
-  if (::stat(layout.control.c_str(), &control) != 0 || !apache::trusted_by_root(control)) {
+  if (::stat(layout.control.c_str(), &control) != 0 || !wsm::trusted_by_root(control)) {
     std::string text = "Apache: 进程 " + process.pid + " 的控制程序 " + layout.control +
                        " 不存在, 不属于root或可被他人修改, 不采用";
     FW_LOG_FAILURE(this, text.c_str());
@@ -188,7 +167,7 @@ bool CApacheManager::add_apache_plugin() {
   std::string settings = settings_file();
   utility::CXmlEx::write_xml_node(settings, kPathKey, layout.dir);
   std::string report;
-  apache::run_program({layout.control, "-V"}, &report, true);
+  wsm::run_program({layout.control, "-V"}, &report, true);
   std::string version = apache::parse_server_version(report);
   std::string arch = apache::parse_architecture(report);
   utility::CXmlEx::write_xml_node(settings, kVersionKey, version);
@@ -299,7 +278,7 @@ int CApacheManager::uninstall_apache_plugin() {
 
 int CApacheManager::restart_apache() {
   std::lock_guard<std::recursive_mutex> lock(mutex_);
-  apache::run_program({kRestartScript});
+  wsm::run_program({kRestartScript});
   return 0;
 }
 
@@ -324,12 +303,12 @@ bool CApacheManager::apache_is_running() {
 
 int CApacheManager::enable_apache_service() {
   std::lock_guard<std::recursive_mutex> lock(mutex_);
-  return apache::run_program({"service", kServerProcess, "start"});
+  return wsm::run_program({"service", kServerProcess, "start"});
 }
 
 int CApacheManager::disable_apache_service() {
   std::lock_guard<std::recursive_mutex> lock(mutex_);
-  return apache::run_program({"service", kServerProcess, "stop"});
+  return wsm::run_program({"service", kServerProcess, "stop"});
 }
 
 int CApacheManager::is_apache_filter_install() {

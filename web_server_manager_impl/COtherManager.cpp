@@ -11,7 +11,7 @@
 #include "utility/CStr.h"
 #include "utility/CUnixHelper.h"
 #include "utility/CppSQLite3Exception.h"
-#include "web_server_manager_impl/apache_command.h"
+#include "web_server_manager_impl/program.h"
 #include "web_server_manager_impl/other_files.h"
 
 namespace {
@@ -80,7 +80,7 @@ bool COtherManager::run_restart(const std::vector<std::string>& words, bool log_
   command.insert(command.end(), words.begin(), words.end());
   std::string line = joined(command);
   if (!log_after) log_line(line);
-  int status = apache::run_program(command);
+  int status = wsm::run_program(command);
   if (log_after) log_line(line);
   return !failed_status(status);
 }
@@ -128,7 +128,7 @@ int COtherManager::uninstall_other_plugin() {
   return run_restart({"-uninstall"}) ? 0 : kInstallFailed;
 }
 
-int COtherManager::release() { return apache::run_program({"killall", "Restart"}); }
+int COtherManager::release() { return wsm::run_program({"killall", "Restart"}); }
 
 std::string COtherManager::get_other_version() { return std::string(); }
 

@@ -2,7 +2,7 @@
 # filter module, restart and service control.
 target_sources(web_server_manager_impl PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/CApacheManager.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/apache_command.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/program.cpp
   ${CMAKE_CURRENT_LIST_DIR}/apache_discovery.cpp
 )
 # Stand-ins for the outside programs the manager starts, installed at the

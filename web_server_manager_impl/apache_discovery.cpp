@@ -182,8 +182,4 @@ bool remove_first(std::string& content, const std::string& line) {
   return true;
 }
 
-bool trusted_by_root(const struct stat& info) {
-  return S_ISREG(info.st_mode) && info.st_uid == 0 && (info.st_mode & (S_IWGRP | S_IWOTH)) == 0;
-}
-
 }  // namespace apache

@@ -6,8 +6,6 @@
 #ifndef WEB_SERVER_MANAGER_IMPL_APACHE_DISCOVERY_H_
 #define WEB_SERVER_MANAGER_IMPL_APACHE_DISCOVERY_H_
 
-#include <sys/stat.h>
-
 #include <string>
 
 namespace apache {
@@ -67,11 +65,6 @@ extern const char kIncludeMark[];
 // Removes the first occurrence of `line` from `content`; false when there
 // is none.
 bool remove_first(std::string& content, const std::string& line);
-
-// Whether a file with this status may be run as root on the strength of
-// being an Apache executable: a regular file owned by root that neither its
-// group nor others may write.
-bool trusted_by_root(const struct stat& info);
 
 }  // namespace apache
 

@@ -24,7 +24,7 @@
 #include "test_support/test_paths.h"
 #include "utility/CXmlEx.h"
 #include "web_server_manager_impl/CApacheManager.h"
-#include "web_server_manager_impl/apache_command.h"
+#include "web_server_manager_impl/program.h"
 #include "web_server_manager_impl/tests/apache_test_env.h"
 
 namespace {
@@ -496,7 +496,7 @@ TEST_F(ApacheManagerTest, RestartScriptRestartsOnlyAfterAPassingCheck) {
                      std::to_string(row.configtest_status) + "\n");
     ::unlink((apache + "/bin/calls").c_str());
     std::string output;
-    int status = apache::run_program({"/bin/sh", "-c", "\"$0\" 2>&1", script}, &output);
+    int status = wsm::run_program({"/bin/sh", "-c", "\"$0\" 2>&1", script}, &output);
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(row.exit_status, WEXITSTATUS(status)) << output;
     EXPECT_EQ(row.calls, read_file(apache + "/bin/calls"));
