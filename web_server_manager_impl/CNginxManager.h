@@ -91,6 +91,13 @@ class CNginxManager {
   // The executable that install replaces: prefix + "/sbin/.nginx.bin" when
   // it exists, else prefix + "/sbin/nginx".
   static std::string replaced_executable(const std::string& prefix);
+  // Discovery's steps with files of the agent: fetches the protected build
+  // while its hash file is missing (false when the updater fails), keeps a
+  // backup of the host's executable, writes the profile from the configure
+  // arguments of `exe` (false when it cannot be written).
+  bool fetch_build(const std::string& version, const std::string& arch);
+  void keep_backup(const std::string& exe);
+  bool write_profile(const std::string& exe);
   // Puts `source` in place of the executable: 0, or 9 when the copy fails
   // (then Nginx is started again with the executable it had).
   int put_in_place(const std::string& source, const std::string& prefix);

@@ -203,6 +203,7 @@ int COtherManager::enum_other_website(std::vector<std::string>& out) {
     JRpc::WebServerMonitor::CWebServerMonitor monitor;
     monitor.call_get_other_website_list(std::vector<std::string>(), out, false);
   }
+  std::lock_guard<std::mutex> lock(sites_mutex_);
   if (!open_sites()) return -1;
   std::map<std::string, std::string> sites;
   if (!load_sites(sites)) return 0;

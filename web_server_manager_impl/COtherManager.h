@@ -10,14 +10,16 @@
 // Programs run with argument vectors, never through a shell. The command
 // directory is read afresh from the version file for every command.
 //
-// Thread safety: none. The sites database assumes one call at a time, as
-// the service calling it makes them.
+// Thread safety: the sites database and its state are guarded by one
+// mutex, so listings asked for on several RPC threads take turns; the
+// commands keep no state of their own.
 #ifndef WEB_SERVER_MANAGER_IMPL_COTHERMANAGER_H_
 #define WEB_SERVER_MANAGER_IMPL_COTHERMANAGER_H_
 
 #include <ctime>
 #include <functional>
 #include <map>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -101,6 +103,7 @@ class COtherManager {
   IObj_GlobalConfig* global_config_;  // a clone from the registry; null until found
   CppSQLite3DB sites_db_;
   bool sites_ready_;
+  std::mutex sites_mutex_;
 };
 
 #endif  // WEB_SERVER_MANAGER_IMPL_COTHERMANAGER_H_

@@ -1,5 +1,7 @@
 #include "web_server_manager_impl/CTomcatManager.h"
 
+#include <cstdlib>
+
 #include "frame/fwbase.h"
 #include "frame/host_objects.h"
 #include "utility/CUnixHelper.h"
@@ -11,6 +13,21 @@ const int kDone = 0;
 const int kFailed = 9;
 const int kStatusUnsupported = 8;
 const int kRestartUnsupported = 24;
+
+// The location a failed look-up at init has always been reported with.
+const char kInitSignature[] = "int CTomcatManager::init(void*)";
+const char kSourceName[] = "web_server_manager_impl/tomcat_manager";
+const int kInitLine = 29;
+
+void log_lookup_failure(const void* self) {
+  if (!(fwbase::IRunLog::ms_type_sign & fwbase::IRunLog::kFailure)) return;
+  char* location = fwbase::IRunLog::FormatStr(
+      "this(0x%x) %s %s(%d) CT:%s %s", static_cast<unsigned>(reinterpret_cast<std::size_t>(self)),
+      kInitSignature, kSourceName, kInitLine, __DATE__, __TIME__);
+  fwbase::IFWBase::instance()->run_log()->write(
+      fwbase::IRunLog::kFailure, "从全局环境中取得Zelmor全局配置文件设置的对象失败", location);
+  std::free(location);
+}
 
 }  // namespace
 
@@ -30,7 +47,7 @@ int CTomcatManager::init(void*) {
   ec::EC code = fwbase::IFWBase::instance()->global_env()->query(kObjGlobalConfig, global_config_);
   if (ec::failed(code) || global_config_ == nullptr) {
     global_config_ = nullptr;
-    FW_LOG_FAILURE(this, "从全局环境中取得Zelmor全局配置文件设置的对象失败");
+    log_lookup_failure(this);
   }
   return 0;
 }

@@ -3,4 +3,5 @@
 # and restart.
 target_sources(web_server_manager_impl PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/CNginxManager.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/nginx_discovery.cpp
 )
