@@ -3,10 +3,10 @@
 // the build's real configure arguments, and the protected build put in
 // place, restarted and taken out again on the running server.
 #include <gtest/gtest.h>
+#include <sys/mount.h>
 #include <unistd.h>
 
 #include <cstdio>
-
 #include <filesystem>
 #include <regex>
 #include <sstream>
@@ -37,8 +37,8 @@ void executable_version(std::string& version, std::string& arch) {
 // locations unchanged, the body temp path as "--temp-path=" its parent.
 std::string expected_profile() {
   static const std::regex arguments_line(R"(configure arguments: ([^\n]*))");
-  static const char* const kept[] = {"--conf-path=", "--error-log-path=", "--http-log-path=",
-                                     "--pid-path=", "--lock-path="};
+  static const char* const kept[] = {
+      "--conf-path=", "--error-log-path=", "--http-log-path=", "--pid-path=", "--lock-path="};
   static const std::string body_temp = "--http-client-body-temp-path=";
   std::smatch m;
   const test_support::CProgram::Outcome reported = run({g_world.executable(), "-V"});
@@ -62,9 +62,9 @@ std::string expected_profile() {
 ::testing::AssertionResult same_content(const std::string& expected, const std::string& actual) {
   const std::string a = read_file(expected), b = read_file(actual);
   if (!a.empty() && a == b) return ::testing::AssertionSuccess();
-  return ::testing::AssertionFailure() << actual << " (" << b.size() << " bytes, MD5 "
-                                       << md5_of(actual) << ") differs from " << expected << " ("
-                                       << a.size() << " bytes, MD5 " << md5_of(expected) << ")";
+  return ::testing::AssertionFailure()
+         << actual << " (" << b.size() << " bytes, MD5 " << md5_of(actual) << ") differs from "
+         << expected << " (" << a.size() << " bytes, MD5 " << md5_of(expected) << ")";
 }
 
 std::string first_line(const std::string& path) {
@@ -149,6 +149,46 @@ TEST_F(RealNginxTest, InstallWithoutTheProductFilesNeverStopsTheServer) {
     EXPECT_EQ(kPage, http_get());
     ASSERT_EQ(0, ::rename(aside.c_str(), path.c_str()));
   }
+}
+
+// T/sbin read-only while it lives, so nothing can be put in place there.
+class ReadOnlySbin {
+ public:
+  ReadOnlySbin() : dir_(g_world.prefix + "/sbin") {
+    mounted_ = ::mount(dir_.c_str(), dir_.c_str(), nullptr, MS_BIND, nullptr) == 0;
+    read_only_ = mounted_ && ::mount(nullptr, dir_.c_str(), nullptr,
+                                     MS_BIND | MS_REMOUNT | MS_RDONLY, nullptr) == 0;
+  }
+  // Detached lazily: the server may run from it.
+  ~ReadOnlySbin() {
+    if (mounted_) ::umount2(dir_.c_str(), MNT_DETACH);
+  }
+  bool read_only() const { return read_only_; }
+
+ private:
+  std::string dir_;
+  bool mounted_ = false;
+  bool read_only_ = false;
+};
+
+TEST_F(RealNginxTest, InstallThatCannotPutTheBuildInPlaceRunsTheOriginalAgain) {
+  ASSERT_TRUE(manager().find_nginx_install_path());
+  ASSERT_FALSE(manager().nginx_plugin_used());
+  const std::string original_md5 = md5_of(g_world.original);
+  const std::string master = wait_for_master_running(original_md5);
+  ASSERT_NE("", master);
+
+  {
+    const ReadOnlySbin read_only;
+    ASSERT_TRUE(read_only.read_only());
+    EXPECT_EQ(9, manager().install_nginx_plugin());
+  }
+  EXPECT_TRUE(same_content(g_world.original, g_world.executable()));
+  EXPECT_FALSE(manager().nginx_plugin_used());
+  EXPECT_EQ(kPage, wait_for_page());
+  const std::string restarted = wait_for_master_running(original_md5);
+  EXPECT_NE("", restarted) << "the original is not what runs";
+  EXPECT_NE(master, restarted) << "the server was not stopped for the install";
 }
 
 }  // namespace

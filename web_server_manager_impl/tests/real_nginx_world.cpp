@@ -147,8 +147,7 @@ std::string edit_main_conf(const std::string& file, const std::string& prefix) {
   };
   std::string text = read_file(file);
   for (const auto& directive : directives) {
-    const std::regex line(std::string(R"((^|\n)([ \t]*))") + directive.first +
-                          R"([ \t]+[^;\n]*;)");
+    const std::regex line(std::string(R"((^|\n)([ \t]*))") + directive.first + R"([ \t]+[^;\n]*;)");
     std::smatch m;
     if (!std::regex_search(text, m, line))
       return file + " has no " + directive.first + " directive";
@@ -203,7 +202,8 @@ std::string lay_out_install_dir() {
   std::error_code error;
   fs::create_directories(dir + "/config/other", error);
   if (!error) fs::create_directories(dir + "/tool", error);
-  if (!error) fs::copy_file(REAL_NGINX_SETTINGS, dir + "/config/other/zelmor_config_other.xml", error);
+  if (!error)
+    fs::copy_file(REAL_NGINX_SETTINGS, dir + "/config/other/zelmor_config_other.xml", error);
   if (!error) fs::copy_file(tools + "/tool/file", dir + "/tool/file", error);
   if (!error) fs::copy_file(tools + "/resolve_php_path", dir + "/resolve_php_path", error);
   if (error) return "laying out the install directory: " + error.message();
