@@ -152,22 +152,26 @@ TEST_F(RealNginxTest, InstallWithoutTheProductFilesNeverStopsTheServer) {
 }
 
 // T/sbin read-only while it lives, so nothing can be put in place there.
+// A bind mount of the directory on itself, made writable again at the end
+// and left in place: the server restarted meanwhile runs from it, and its
+// executable must keep its path.
 class ReadOnlySbin {
  public:
   ReadOnlySbin() : dir_(g_world.prefix + "/sbin") {
-    mounted_ = ::mount(dir_.c_str(), dir_.c_str(), nullptr, MS_BIND, nullptr) == 0;
-    read_only_ = mounted_ && ::mount(nullptr, dir_.c_str(), nullptr,
-                                     MS_BIND | MS_REMOUNT | MS_RDONLY, nullptr) == 0;
+    read_only_ =
+        ::mount(dir_.c_str(), dir_.c_str(), nullptr, MS_BIND, nullptr) == 0 && remount(MS_RDONLY);
   }
-  // Detached lazily: the server may run from it.
   ~ReadOnlySbin() {
-    if (mounted_) ::umount2(dir_.c_str(), MNT_DETACH);
+    if (read_only_) remount(0);
   }
   bool read_only() const { return read_only_; }
 
  private:
+  bool remount(unsigned long flags) const {
+    return ::mount(nullptr, dir_.c_str(), nullptr, MS_BIND | MS_REMOUNT | flags, nullptr) == 0;
+  }
+
   std::string dir_;
-  bool mounted_ = false;
   bool read_only_ = false;
 };
 
@@ -189,6 +193,57 @@ TEST_F(RealNginxTest, InstallThatCannotPutTheBuildInPlaceRunsTheOriginalAgain) {
   const std::string restarted = wait_for_master_running(original_md5);
   EXPECT_NE("", restarted) << "the original is not what runs";
   EXPECT_NE(master, restarted) << "the server was not stopped for the install";
+}
+
+// The updater `make run` installs, in place of the test updater while it
+// lives; the work directory goes with it, so that the next discovery
+// fetches the test build again.
+class ShippedUpdater {
+ public:
+  ShippedUpdater() : updater_(g_world.install_dir + "/ZMUpdate"), aside_(updater_ + ".test") {
+    std::error_code error;
+    fs::remove_all(g_world.install_dir + "/nginx", error);
+    installed_ = ::rename(updater_.c_str(), aside_.c_str()) == 0 &&
+                 fs::copy_file(std::string(REAL_NGINX_TOOLS) + "/ZMUpdate", updater_, error);
+  }
+  ~ShippedUpdater() {
+    std::error_code error;
+    fs::remove_all(g_world.install_dir + "/nginx", error);
+    ::rename(aside_.c_str(), updater_.c_str());
+  }
+  bool installed() const { return installed_; }
+
+ private:
+  std::string updater_;
+  std::string aside_;
+  bool installed_ = false;
+};
+
+TEST_F(RealNginxTest, WithTheShippedUpdaterDiscoveryWorksAndAnInstallChangesNothing) {
+  const std::string original_md5 = md5_of(g_world.original);
+  const std::string master = wait_for_master_running(original_md5);
+  ASSERT_NE("", master);
+  std::string version, arch;
+  executable_version(version, arch);
+  const ShippedUpdater shipped;
+  ASSERT_TRUE(shipped.installed());
+
+  // It records how it was called and provides nothing.
+  EXPECT_TRUE(manager().reload_nginx_plugin());
+  EXPECT_EQ("v" + version + " " + arch, manager().get_nginx_version());
+  const std::string log = read_file(install_file("runlog/zmupdate.log"));
+  EXPECT_TRUE(std::regex_match(log, std::regex(R"(\d{4}/\d\d/\d\d \d\d:\d\d:\d\d \[2\]\[)" +
+                                               version + R"(\]\[)" + arch + "\\]\n")))
+      << log;
+  EXPECT_FALSE(fs::exists(install_file("nginx/md5")));
+  EXPECT_FALSE(fs::exists(install_file("nginx/bin/nginx")));
+
+  // So an install fails without stopping the server.
+  const size_t log_mark = error_log().size();
+  EXPECT_EQ(9, manager().install_nginx_plugin());
+  EXPECT_FALSE(asked_to_stop_since(master, log_mark)) << error_log().substr(log_mark);
+  EXPECT_TRUE(same_content(g_world.original, g_world.executable()));
+  EXPECT_EQ(kPage, http_get());
 }
 
 }  // namespace
