@@ -227,7 +227,10 @@ void CNginxManager::read_vhost_info(const std::string& file, const std::string& 
     } else if (!in_block) {
       continue;
     } else if (contains(line, "{")) {
-      ++depth;
+      // A block opened and closed on the same line ("location = /x { ... }")
+      // leaves the depth as it was; counting only its "{" would keep the
+      // server block open and swallow every block after it.
+      if (line.find('}', line.find('{')) == std::string::npos) ++depth;
       block.push_back(line);
     } else if (contains(line, "}") && --depth == 0) {
       out.emplace_back();

@@ -185,6 +185,24 @@ TEST_F(NginxVhostsTest, BlocksOfOneFile) {
   EXPECT_EQ((Shown{tree.file("conf/nginx.conf")}), files);
 }
 
+TEST_F(NginxVhostsTest, ABlockOpenedAndClosedOnOneLineKeepsTheBlocksAfterIt) {
+  test_support::TempDir tree;
+  store_prefix(tree.path());
+  tree.write("conf/nginx.conf",
+             "server {\n"
+             "  listen 8081;\n"
+             "  location = /favicon.ico { access_log off; log_not_found off; }\n"
+             "  root /srv/one;\n"
+             "}\n"
+             "server {\n"
+             "  listen 8082;\n"
+             "  root /srv/two;\n"
+             "}\n");
+  std::vector<ApacheVirtualHost> out;
+  EXPECT_EQ(0, enumerate(out, nullptr));
+  EXPECT_EQ((Shown{"|8081||/srv/one", "|8082||/srv/two"}), show(out));
+}
+
 TEST_F(NginxVhostsTest, MainFileIncludesAndWildcardWalk) {
   test_support::TempDir tree;
   store_prefix(tree.path());
