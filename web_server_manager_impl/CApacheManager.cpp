@@ -13,8 +13,9 @@
 #include "utility/CUnixHelper.h"
 #include "utility/CXmlEx.h"
 #include "utility/open_regular.h"
-#include "web_server_manager_impl/program.h"
 #include "web_server_manager_impl/apache_discovery.h"
+#include "web_server_manager_impl/global_config.h"
+#include "web_server_manager_impl/program.h"
 
 namespace {
 
@@ -109,15 +110,10 @@ CApacheManager::CApacheManager() : default_port_(0), global_config_(nullptr) {}
 
 int CApacheManager::init(void*) {
   std::lock_guard<std::recursive_mutex> lock(mutex_);
-  if (global_config_ != nullptr) global_config_->release();
-  global_config_ = nullptr;
   version_.clear();
   arch_.clear();
-  ec::EC code = fwbase::IFWBase::instance()->global_env()->query(kObjGlobalConfig, global_config_);
-  if (ec::failed(code) || global_config_ == nullptr) {
-    global_config_ = nullptr;
-    FW_LOG_FAILURE(this, "从全局环境中取得Zelmor全局配置文件设置的对象失败");
-  }
+  if (!wsm::renew_global_config(global_config_))
+    FW_LOG_FAILURE(this, wsm::kGlobalConfigLookupFailed);
   return 0;
 }
 

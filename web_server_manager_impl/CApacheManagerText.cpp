@@ -42,4 +42,6 @@ bool CApacheManager::has_wildcard(const std::string& text) {
   return text.find('*') != std::string::npos;
 }
 
-bool CApacheManager::has_dir(const std::string& text) { return !text.empty() && text.back() == '/'; }
+bool CApacheManager::has_dir(const std::string& text) {
+  return !text.empty() && text.back() == '/';
+}

@@ -16,6 +16,7 @@
 #include "utility/CUnixHelper.h"
 #include "utility/CXmlEx.h"
 #include "utility/md5wrapper.h"
+#include "web_server_manager_impl/global_config.h"
 #include "web_server_manager_impl/nginx_discovery.h"
 #include "web_server_manager_impl/program.h"
 
@@ -192,13 +193,8 @@ CNginxManager::~CNginxManager() {
 
 int CNginxManager::init(void*) {
   std::lock_guard<std::recursive_mutex> lock(mutex_);
-  if (global_config_ != nullptr) global_config_->release();
-  global_config_ = nullptr;
-  ec::EC code = fwbase::IFWBase::instance()->global_env()->query(kObjGlobalConfig, global_config_);
-  if (ec::failed(code) || global_config_ == nullptr) {
-    global_config_ = nullptr;
-    FW_LOG_FAILURE(this, "从全局环境中取得Zelmor全局配置文件设置的对象失败");
-  }
+  if (!wsm::renew_global_config(global_config_))
+    FW_LOG_FAILURE(this, wsm::kGlobalConfigLookupFailed);
   return 0;
 }
 

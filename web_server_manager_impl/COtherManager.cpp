@@ -11,8 +11,9 @@
 #include "utility/CStr.h"
 #include "utility/CUnixHelper.h"
 #include "utility/CppSQLite3Exception.h"
-#include "web_server_manager_impl/program.h"
+#include "web_server_manager_impl/global_config.h"
 #include "web_server_manager_impl/other_files.h"
+#include "web_server_manager_impl/program.h"
 
 namespace {
 
@@ -86,13 +87,8 @@ bool COtherManager::run_restart(const std::vector<std::string>& words, bool log_
 }
 
 int COtherManager::init(void*) {
-  if (global_config_ != nullptr) global_config_->release();
-  global_config_ = nullptr;
-  ec::EC code = fwbase::IFWBase::instance()->global_env()->query(kObjGlobalConfig, global_config_);
-  if (ec::failed(code) || global_config_ == nullptr) {
-    global_config_ = nullptr;
-    FW_LOG_FAILURE(this, "从全局环境中取得Zelmor全局配置文件设置的对象失败");
-  }
+  if (!wsm::renew_global_config(global_config_))
+    FW_LOG_FAILURE(this, wsm::kGlobalConfigLookupFailed);
   if (is_other_filter_install()) run_restart({"-mont"}, true);
   return 0;
 }

@@ -6,6 +6,7 @@
 #include "frame/host_objects.h"
 #include "utility/CUnixHelper.h"
 #include "web_server_manager_impl/CTomIun.h"
+#include "web_server_manager_impl/global_config.h"
 
 namespace {
 
@@ -24,8 +25,8 @@ void log_lookup_failure(const void* self) {
   char* location = fwbase::IRunLog::FormatStr(
       "this(0x%x) %s %s(%d) CT:%s %s", static_cast<unsigned>(reinterpret_cast<std::size_t>(self)),
       kInitSignature, kSourceName, kInitLine, __DATE__, __TIME__);
-  fwbase::IFWBase::instance()->run_log()->write(
-      fwbase::IRunLog::kFailure, "从全局环境中取得Zelmor全局配置文件设置的对象失败", location);
+  fwbase::IFWBase::instance()->run_log()->write(fwbase::IRunLog::kFailure,
+                                                wsm::kGlobalConfigLookupFailed, location);
   std::free(location);
 }
 
@@ -42,13 +43,7 @@ CTomcatManager::~CTomcatManager() {
 
 int CTomcatManager::init(void*) {
   std::lock_guard<std::recursive_mutex> lock(mutex_);
-  if (global_config_ != nullptr) global_config_->release();
-  global_config_ = nullptr;
-  ec::EC code = fwbase::IFWBase::instance()->global_env()->query(kObjGlobalConfig, global_config_);
-  if (ec::failed(code) || global_config_ == nullptr) {
-    global_config_ = nullptr;
-    log_lookup_failure(this);
-  }
+  if (!wsm::renew_global_config(global_config_)) log_lookup_failure(this);
   return 0;
 }
 
