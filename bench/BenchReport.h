@@ -61,6 +61,18 @@ inline double percentile(std::vector<double>& samples, double fraction) {
   return samples[std::min(samples.size() - 1, index)];
 }
 
+// The median of a copy of `samples`; 0 for none.
+inline double median(std::vector<double> samples) { return percentile(samples, 0.5); }
+
+// "<name>_min", "<name>_median" and "<name>_max" of `samples` (at least
+// one), in `unit` with two decimals.
+inline void report_spread(const std::string& name, std::vector<double> samples, const char* unit) {
+  std::sort(samples.begin(), samples.end());
+  report(name + "_min", samples.front(), unit, 2);
+  report(name + "_median", samples[samples.size() / 2], unit, 2);
+  report(name + "_max", samples.back(), unit, 2);
+}
+
 // Median time of `call` in microseconds over `runs` timed runs, after
 // `warm_up` untimed ones; `prepare`, when given, runs untimed before each.
 inline double median_us(int runs, const std::function<void()>& call, int warm_up = 0,

@@ -174,18 +174,6 @@ bool run_nginx(const Tree& tree, const std::string& errors, std::vector<double>*
   return true;
 }
 
-void report_times(const std::string& name, std::vector<double> samples) {
-  std::sort(samples.begin(), samples.end());
-  bench::report(name + "_min", samples.front(), "ms", 2);
-  bench::report(name + "_median", samples[samples.size() / 2], "ms", 2);
-  bench::report(name + "_max", samples.back(), "ms", 2);
-}
-
-double median(std::vector<double> samples) {
-  std::sort(samples.begin(), samples.end());
-  return samples[samples.size() / 2];
-}
-
 std::string label(const Tree& tree) {
   return std::to_string(tree.blocks / 1000) + "k_" +
          (tree.per_file == 1 ? std::string("1_per_file")
@@ -240,15 +228,15 @@ int main() {
   double speedup_10k = 0;
   double growth = 0;
   for (const Tree& tree : trees) {
-    report_times("nginx_vhosts_ours_" + label(tree), tree.ours_ms);
-    report_times("nginx_vhosts_nginx_" + label(tree), tree.nginx_ms);
+    bench::report_spread("nginx_vhosts_ours_" + label(tree), tree.ours_ms, "ms");
+    bench::report_spread("nginx_vhosts_nginx_" + label(tree), tree.nginx_ms, "ms");
   }
   // The worse of the two layouts counts.
   for (int layout = 0; layout < 2; ++layout) {
     const Tree& small = trees[layout];
     const Tree& large = trees[2 + layout];
-    const double ratio = median(large.nginx_ms) / median(large.ours_ms);
-    const double grew = median(large.ours_ms) / median(small.ours_ms);
+    const double ratio = bench::median(large.nginx_ms) / bench::median(large.ours_ms);
+    const double grew = bench::median(large.ours_ms) / bench::median(small.ours_ms);
     speedup_10k = layout == 0 ? ratio : std::min(speedup_10k, ratio);
     growth = std::max(growth, grew);
   }
