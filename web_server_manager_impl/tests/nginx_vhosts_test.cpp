@@ -27,6 +27,7 @@
 #include "host/objects/CGlobalConfig.h"
 #include "test_support/CPrivateNamespaces.h"
 #include "test_support/PrivateEtc.h"
+#include "test_support/ServerTree.h"
 #include "test_support/TempDir.h"
 #include "web_server_manager_impl/CNginxManager.h"
 #include "web_server_manager_impl/program.h"
@@ -305,18 +306,6 @@ struct Site {
   std::string record;              // ip|port|server_name|document_root
 };
 
-// The fixture keeps links as small files holding their target: put the
-// links back, so the server reads what Debian installs.
-void restore_links(const std::string& dir) {
-  namespace fs = boost::filesystem;
-  for (fs::directory_iterator it(dir), end; it != end; ++it) {
-    const std::string target = test_support::read_file(it->path().string());
-    if (target.compare(0, 3, "../") != 0 || target.find('\n') != std::string::npos) continue;
-    ::unlink(it->path().c_str());
-    ASSERT_EQ(0, ::symlink(target.c_str(), it->path().c_str()));
-  }
-}
-
 // The sections of "nginx -T" output: file name -> printed text, in order.
 std::vector<std::pair<std::string, std::string>> sections_of(const std::string& printed) {
   const std::string header = "# configuration file ";
@@ -341,7 +330,7 @@ TEST_F(NginxVhostsTest, DebianTreeListsWhatTheServerShows) {
   const std::string tree = temp.file("nginx");
   ASSERT_TRUE(wsm::exited_cleanly(wsm::run_program({"cp", "-R", NGINX_DEBIAN_FIXTURE, tree})));
   ASSERT_EQ(0, ::chmod((tree + "/sites-enabled").c_str(), 0755));
-  restore_links(tree + "/sites-enabled");
+  test_support::restore_enabled_links(tree);
   temp.write("nginx/sites-enabled/site-a.conf",
              "server {\n\tlisten 8081;\n\tserver_name a.example.com;\n\troot /srv/a;\n}\n");
   temp.write("nginx/sites-enabled/site-b.conf",

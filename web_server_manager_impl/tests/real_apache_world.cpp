@@ -16,6 +16,7 @@
 #include <sstream>
 #include <thread>
 
+#include "test_support/ServerTree.h"
 #include "test_support/TempDir.h"
 
 namespace real_apache {
@@ -28,10 +29,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const size_t kMaxResponse = 1 << 20;
-const int kReceiveTimeoutSeconds = 5;
 const int kPageWaitSeconds = 30;
-const std::uintmax_t kMaxLinkText = 256;
 // The server's run, lock and log directories of its envvars file, on tmpfs.
 const char* const kServerDirs[] = {"/run/apache2", "/run/lock", "/run/lock/apache2",
                                    "/var/log/apache2"};
@@ -44,32 +42,11 @@ std::string configuration_source() {
   return fs::is_directory(REAL_APACHE_FIXTURE) ? REAL_APACHE_FIXTURE : kConfDir;
 }
 
-// A copy of the tree that lost its links holds, in place of each link of
-// the *-enabled directories, a small file whose text is the link's relative
-// target ("../mods-available/dir.load"). Such files become links again, as
-// the server's enabling tools make them.
-void restore_links(const fs::path& tree) {
-  std::error_code error;
-  for (fs::recursive_directory_iterator it(tree, error), end; !error && it != end;
-       it.increment(error)) {
-    if (!it->is_regular_file() || it->file_size() > kMaxLinkText ||
-        it->path().parent_path().filename().string().find("-enabled") == std::string::npos)
-      continue;
-    std::string target = read_file(it->path().string());
-    if (!target.empty() && target.back() == '\n') target.pop_back();
-    if (target.compare(0, 3, "../") != 0 || !fs::is_regular_file(it->path().parent_path() / target))
-      continue;
-    std::error_code link_error;
-    fs::remove(it->path(), link_error);
-    fs::create_symlink(target, it->path(), link_error);
-  }
-}
-
 std::string copy_tree(const std::string& from, const std::string& to) {
   std::error_code error;
   fs::copy(from, to, fs::copy_options::recursive | fs::copy_options::copy_symlinks, error);
   if (error) return "copying " + from + " to " + to + ": " + error.message();
-  restore_links(to);
+  test_support::restore_enabled_links(to);
   return "";
 }
 
@@ -145,39 +122,12 @@ test_support::CProgram::Outcome control(const std::vector<std::string>& args) {
   return test_support::CProgram::run(argv, g_world.scratch_dir);
 }
 
-std::string http_get(const std::string& host, int port) {
-  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  if (fd < 0) return "";
-  timeval timeout = {kReceiveTimeoutSeconds, 0};
-  ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
-  ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &timeout, sizeof timeout);
-  sockaddr_in address = {};
-  address.sin_family = AF_INET;
-  address.sin_port = htons(static_cast<uint16_t>(port));
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  std::string response;
-  if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) {
-    const std::string request = "GET / HTTP/1.0\r\nHost: " + host + "\r\n\r\n";
-    if (::send(fd, request.data(), request.size(), MSG_NOSIGNAL) ==
-        static_cast<ssize_t>(request.size())) {
-      char buffer[4096];
-      ssize_t got;
-      while (response.size() < kMaxResponse && (got = ::recv(fd, buffer, sizeof buffer, 0)) > 0)
-        response.append(buffer, static_cast<size_t>(got));
-    }
-  }
-  ::close(fd);
-  const size_t body = response.find("\r\n\r\n");
-  if (response.compare(0, 13, "HTTP/1.1 200 ") != 0 || body == std::string::npos) return "";
-  return response.substr(body + 4);
-}
-
 std::string wait_for_page(const std::string& host, int port, const std::string& expected) {
   const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(kPageWaitSeconds);
-  std::string page = http_get(host, port);
+  std::string page = test_support::http_get_page(host, port);
   while (page != expected && std::chrono::steady_clock::now() < give_up) {
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    page = http_get(host, port);
+    page = test_support::http_get_page(host, port);
   }
   return page;
 }

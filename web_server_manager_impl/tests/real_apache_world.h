@@ -59,10 +59,7 @@ std::string prepare_world(const std::string& temp_dir);
 // Runs the server's control program with `args`.
 test_support::CProgram::Outcome control(const std::vector<std::string>& args);
 
-// The body of an HTTP/1.0 GET of "/" on 127.0.0.1:`port` with `host` as the
-// Host header; empty when nothing answered with status 200.
-std::string http_get(const std::string& host, int port);
-// Polls http_get until it returns `expected`, for a generous while (a
+// Polls test_support::http_get_page until it returns `expected`, for a generous while (a
 // graceful restart replaces the workers in the background). The last body.
 std::string wait_for_page(const std::string& host, int port, const std::string& expected);
 

@@ -19,6 +19,7 @@
 #include <sstream>
 #include <thread>
 
+#include "test_support/ServerTree.h"
 #include "test_support/TempDir.h"
 
 namespace real_nginx {
@@ -31,10 +32,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const size_t kMaxResponse = 1 << 20;
-const int kReceiveTimeoutSeconds = 5;
 const int kWaitSeconds = 30;
-const std::uintmax_t kMaxLinkText = 256;
 const size_t kMaxCmdline = 4096;
 // Where Debian's build keeps its temporary request bodies, logs and the
 // default site, and the shared memory the manager's stop clears: each gets
@@ -61,26 +59,6 @@ std::string failed(const std::string& step) { return step + ": " + std::strerror
 // is not beside the sources (only read, never changed).
 std::string configuration_source() {
   return fs::is_directory(REAL_NGINX_FIXTURE) ? REAL_NGINX_FIXTURE : kConfDir;
-}
-
-// A copy of the tree that lost its links holds, in place of each link of
-// sites-enabled, a small file whose text is the link's relative target
-// ("../sites-available/default"). Such files become links again.
-void restore_links(const fs::path& tree) {
-  std::error_code error;
-  for (fs::recursive_directory_iterator it(tree, error), end; !error && it != end;
-       it.increment(error)) {
-    if (!it->is_regular_file() || it->is_symlink() || it->file_size() > kMaxLinkText ||
-        it->path().parent_path().filename().string().find("-enabled") == std::string::npos)
-      continue;
-    std::string target = read_file(it->path().string());
-    if (!target.empty() && target.back() == '\n') target.pop_back();
-    if (target.compare(0, 3, "../") != 0 || !fs::is_regular_file(it->path().parent_path() / target))
-      continue;
-    std::error_code link_error;
-    fs::remove(it->path(), link_error);
-    fs::create_symlink(target, it->path(), link_error);
-  }
 }
 
 // Whether ::1 can be bound in this network namespace (IPv6 may be off).
@@ -163,7 +141,7 @@ std::string lay_out_configuration(const std::string& temp_dir) {
   fs::copy(configuration_source(), copy,
            fs::copy_options::recursive | fs::copy_options::copy_symlinks, error);
   if (error) return "copying the configuration: " + error.message();
-  restore_links(copy);
+  test_support::restore_enabled_links(copy);
   std::string why = edit_main_conf(copy + "/nginx.conf", g_world.prefix);
   if (why.empty()) why = listen_on_loopback(copy);
   if (!why.empty()) return why;
@@ -263,32 +241,7 @@ std::string md5_of(const std::string& path) {
   return sum.out.substr(0, 32);
 }
 
-std::string http_get() {
-  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  if (fd < 0) return "";
-  timeval timeout = {kReceiveTimeoutSeconds, 0};
-  ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
-  ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &timeout, sizeof timeout);
-  sockaddr_in address = {};
-  address.sin_family = AF_INET;
-  address.sin_port = htons(80);
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  std::string response;
-  if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) {
-    const std::string request = "GET / HTTP/1.0\r\nHost: localhost\r\n\r\n";
-    if (::send(fd, request.data(), request.size(), MSG_NOSIGNAL) ==
-        static_cast<ssize_t>(request.size())) {
-      char buffer[4096];
-      ssize_t got;
-      while (response.size() < kMaxResponse && (got = ::recv(fd, buffer, sizeof buffer, 0)) > 0)
-        response.append(buffer, static_cast<size_t>(got));
-    }
-  }
-  ::close(fd);
-  const size_t body = response.find("\r\n\r\n");
-  if (response.compare(0, 13, "HTTP/1.1 200 ") != 0 || body == std::string::npos) return "";
-  return response.substr(body + 4);
-}
+std::string http_get() { return test_support::http_get_page("localhost", 80); }
 
 namespace {
 
