@@ -57,13 +57,6 @@ bool read_config(const std::string& path, std::string& content) {
   return utility::read_regular(path, kMaxConfigSize, content);
 }
 
-// The output of `ps -ef`; empty when it cannot be run.
-std::string process_list() {
-  std::string output;
-  if (wsm::run_program({"ps", "-ef"}, &output) < 0) output.clear();
-  return output;
-}
-
 std::string host_machine() {
   struct utsname name;
   if (::uname(&name) != 0) return std::string();
@@ -135,7 +128,7 @@ std::string CApacheManager::get_apache_install_path() {
 
 bool CApacheManager::add_apache_plugin() {
   std::lock_guard<std::recursive_mutex> lock(mutex_);
-  std::string processes = process_list();
+  std::string processes = wsm::process_list();
   apache::PsProcess process;
   if (!apache::find_last_process(processes, kServerProcess, process) &&
       !apache::find_last_process(processes, kDebianServerProcess, process))
@@ -150,14 +143,13 @@ bool CApacheManager::add_apache_plugin() {
   if (!apache::choose_layout(exe, layout)) return false;
   // Root runs the control program found beside the executable: it must be
   // as trustworthy as the executable itself.
-  struct stat control;
-  if (::stat(layout.control.c_str(), &control) != 0 || !wsm::trusted_by_root(control)) {
+  if (!wsm::trusted_by_root(layout.control)) {
     std::string text = "Apache: 进程 " + process.pid + " 的控制程序 " + layout.control +
                        " 不存在, 不属于root或可被他人修改, 不采用";
     FW_LOG_FAILURE(this, text.c_str());
     return false;
   }
-  if (layout.refused_with_php_fpm && apache::any_process_with(process_list(), kPhpFpm))
+  if (layout.refused_with_php_fpm && apache::any_process_with(wsm::process_list(), kPhpFpm))
     return false;
 
   std::string settings = settings_file();
@@ -294,7 +286,7 @@ int CApacheManager::set_apache_status(const int&) {
 
 bool CApacheManager::apache_is_running() {
   std::lock_guard<std::recursive_mutex> lock(mutex_);
-  return apache::any_process_with(process_list(), kServerProcess);
+  return apache::any_process_with(wsm::process_list(), kServerProcess);
 }
 
 int CApacheManager::enable_apache_service() {

@@ -1,6 +1,5 @@
 #include "web_server_manager_impl/CNginxManager.h"
 
-#include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -18,6 +17,7 @@
 #include "utility/md5wrapper.h"
 #include "web_server_manager_impl/global_config.h"
 #include "web_server_manager_impl/nginx_discovery.h"
+#include "web_server_manager_impl/other_files.h"
 #include "web_server_manager_impl/program.h"
 
 namespace {
@@ -95,25 +95,11 @@ bool is_regular(const std::string& path) {
   return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
 }
 
-bool trusted(const std::string& path) {
-  struct stat info;
-  return ::stat(path.c_str(), &info) == 0 && wsm::trusted_by_root(info);
-}
-
 // The first line of a regular file, at most `limit` bytes, trimmed; "" when
 // it cannot be read.
 std::string first_line(const std::string& path, std::size_t limit) {
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) return std::string();
-  struct stat info;
   std::string line;
-  if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) {
-    line.resize(limit);
-    ssize_t got = ::read(fd, &line[0], limit);
-    line.resize(got > 0 ? static_cast<std::size_t>(got) : 0);
-  }
-  ::close(fd);
-  line = line.substr(0, line.find('\n'));
+  if (!other::read_first_line(path, limit, line)) return std::string();
   utility::CStr::trim(line);
   return line;
 }
@@ -141,12 +127,6 @@ std::string report_of(const std::vector<std::string>& words, std::vector<std::st
   options.errors_to_output = true;
   options.environment = std::move(environment);
   if (wsm::run_program(words, options) == -1) output.clear();
-  return output;
-}
-
-std::string process_list() {
-  std::string output;
-  if (wsm::run_program({"ps", "-ef"}, &output) == -1) output.clear();
   return output;
 }
 
@@ -203,7 +183,7 @@ void CNginxManager::release() {}
 bool CNginxManager::find_nginx_install_path() {
   std::lock_guard<std::recursive_mutex> lock(mutex_);
   std::string pid;
-  if (!nginx::find_master_pid(process_list(), is_directory(kPhpBundleDir), pid)) return false;
+  if (!nginx::find_master_pid(wsm::process_list(), is_directory(kPhpBundleDir), pid)) return false;
   // The link of /proc names the running image itself, never a symbolic
   // link, so no second resolution is needed.
   std::string exe;
@@ -214,7 +194,7 @@ bool CNginxManager::find_nginx_install_path() {
   std::string prefix;
   if (!nginx::prefix_of(exe, prefix)) return false;
   std::string control = prefix + kExecutable;
-  if (!trusted(control)) {
+  if (!wsm::trusted_by_root(control)) {
     log_failure(this, control + " 不存在, 不属于root或可被他人修改, 不采用");
     return false;
   }
@@ -406,7 +386,7 @@ bool CNginxManager::start_nginx_server() {
   std::string prefix = stored_prefix();
   if (prefix.empty()) return false;
   std::string control = prefix + kExecutable;
-  if (!trusted(control)) {
+  if (!wsm::trusted_by_root(control)) {
     log_failure(this, control + " 不存在, 不属于root或可被他人修改, 不启动");
     return false;
   }

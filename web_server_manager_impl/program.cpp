@@ -146,12 +146,23 @@ int run_program(const std::vector<std::string>& words, std::string* output, bool
   return run_program(words, options);
 }
 
+std::string process_list() {
+  std::string output;
+  if (run_program({"ps", "-ef"}, &output) == -1) output.clear();
+  return output;
+}
+
 bool exited_cleanly(int status) {
   return status != -1 && WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
 bool trusted_by_root(const struct stat& info) {
   return S_ISREG(info.st_mode) && info.st_uid == 0 && (info.st_mode & (S_IWGRP | S_IWOTH)) == 0;
+}
+
+bool trusted_by_root(const std::string& path) {
+  struct stat info;
+  return ::stat(path.c_str(), &info) == 0 && trusted_by_root(info);
 }
 
 bool trusted_process_executable(const std::string& pid, std::string& exe) {
