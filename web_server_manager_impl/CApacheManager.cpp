@@ -42,7 +42,6 @@ const char kServerProcess[] = "httpd";
 const char kDebianServerProcess[] = "apache2";
 const char kPhpFpm[] = "php-fpm";
 const char kRestartScript[] = "./apache_restart.sh";
-const char kPhpHook[] = "/resolve_php_path";
 
 std::string settings_file() { return utility::CUnixHelper::get_zelmor_path() + kSettingsFile; }
 
@@ -84,11 +83,12 @@ bool write_plugin_conf(const std::string& install_dir, const std::string& module
                                        kPluginConfMode, utility::CAtomicFile::ModeRule::kExact);
 }
 
-int run_php_hook(const std::vector<std::string>& arguments, const std::string& dir) {
-  std::vector<std::string> words{utility::CUnixHelper::get_zelmor_path() + kPhpHook, "apache"};
-  words.insert(words.end(), arguments.begin(), arguments.end());
-  if (!dir.empty()) words.push_back(dir);
-  wsm::run_program(words);
+// The PHP hook for Apache; an empty directory is left out of the words
+// rather than passed as "".
+int run_apache_hook(std::vector<std::string> arguments, const std::string& dir) {
+  arguments.insert(arguments.begin(), "apache");
+  if (!dir.empty()) arguments.push_back(dir);
+  wsm::run_php_hook(arguments);
   return 0;
 }
 
@@ -309,6 +309,6 @@ int CApacheManager::install_filter_module(const FILE*) {
   return 0;
 }
 
-int install_apache_php_secmod(std::string dir) { return run_php_hook({"1"}, dir); }
+int install_apache_php_secmod(std::string dir) { return run_apache_hook({"1"}, dir); }
 
-int uninstall_apache_php_secmod(std::string dir) { return run_php_hook({"2", "0"}, dir); }
+int uninstall_apache_php_secmod(std::string dir) { return run_apache_hook({"2", "0"}, dir); }

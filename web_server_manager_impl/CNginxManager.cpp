@@ -50,10 +50,9 @@ const char kWrappedExecutable[] = "/sbin/.nginx.bin";
 const char kPidFile[] = "/logs/nginx.pid";
 
 // Outside programs, relative to the working directory (the install
-// directory), and the PHP hook below the install directory.
+// directory).
 const char kUpdater[] = "./ZMUpdate";
 const char kFileType[] = "./tool/file";
-const char kPhpHook[] = "/resolve_php_path";
 const char kPhpBundleDir[] = "/phpstudy";
 
 const char* const kSharedMemoryLeftovers[] = {
@@ -151,13 +150,6 @@ bool wait_until_gone(pid_t pid) {
     std::this_thread::sleep_for(kExitPoll);
   }
   return true;
-}
-
-int run_php_hook(const std::vector<std::string>& arguments) {
-  std::vector<std::string> words{install_dir() + kPhpHook, "nginx"};
-  words.insert(words.end(), arguments.begin(), arguments.end());
-  wsm::run_program(words);
-  return 0;
 }
 
 }  // namespace
@@ -425,6 +417,12 @@ int CNginxManager::restart_nginx() {
 
 int CNginxManager::set_nginx_status(const int&) { return kDone; }
 
-int install_nginx_php_secmod() { return run_php_hook({"1", "null"}); }
+int install_nginx_php_secmod() {
+  wsm::run_php_hook({"nginx", "1", "null"});
+  return 0;
+}
 
-int uninstall_nginx_php_secmod() { return run_php_hook({"2", "0", "null"}); }
+int uninstall_nginx_php_secmod() {
+  wsm::run_php_hook({"nginx", "2", "0", "null"});
+  return 0;
+}

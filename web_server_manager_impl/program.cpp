@@ -11,6 +11,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "utility/CUnixHelper.h"
+
 extern char** environ;
 
 namespace wsm {
@@ -144,6 +146,12 @@ int run_program(const std::vector<std::string>& words, std::string* output, bool
   options.output = output;
   options.quiet_errors = quiet_errors;
   return run_program(words, options);
+}
+
+void run_php_hook(const std::vector<std::string>& arguments) {
+  std::vector<std::string> words{utility::CUnixHelper::get_zelmor_path() + "/resolve_php_path"};
+  words.insert(words.end(), arguments.begin(), arguments.end());
+  run_program(words);
 }
 
 std::string process_list() {

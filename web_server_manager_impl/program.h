@@ -43,6 +43,11 @@ int run_program(const std::vector<std::string>& words, const ProgramOptions& opt
 int run_program(const std::vector<std::string>& words, std::string* output = nullptr,
                 bool quiet_errors = false);
 
+// Runs the PHP security module hook of the install directory
+// ("resolve_php_path") with `arguments` and waits for it; its result is not
+// judged.
+void run_php_hook(const std::vector<std::string>& arguments);
+
 // The output of `ps -ef`; empty when it cannot be run.
 std::string process_list();
 
