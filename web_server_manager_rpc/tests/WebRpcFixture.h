@@ -43,6 +43,18 @@ inline Shown shown_records(rpc::IParams* array) {
   return shown;
 }
 
+// Compares long record lists without printing them whole: the counts, then
+// the first record that differs, cut to 80 bytes.
+inline void expect_same_records(const Shown& expected, const Shown& actual) {
+  EXPECT_EQ(expected.size(), actual.size());
+  for (std::size_t i = 0; i < expected.size() && i < actual.size(); ++i) {
+    if (expected[i] == actual[i]) continue;
+    ADD_FAILURE() << "record " << i << ": expected " << expected[i].substr(0, 80) << ", got "
+                  << actual[i].substr(0, 80);
+    return;
+  }
+}
+
 class WebRpcTest : public test_support::RealizeFixture {
  protected:
   void SetUp() override {

@@ -3,7 +3,10 @@
 // replies, the site scan list, the answers for servers this agent does not
 // manage, and the service object it publishes.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/mount.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -11,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "host/objects/CGlobalConfig.h"
 #include "test_support/RunLogCapture.h"
 #include "test_support/TempDir.h"
 #include "web_server_manager_rpc/tests/WebRpcFixture.h"
@@ -138,7 +142,7 @@ TEST_F(VhostListTest, LongListsLeaveInRepliesOfAHundred) {
     all.insert(all.end(), last.begin(), last.end());
     EXPECT_EQ(c.chunks, sizes);
     EXPECT_EQ(c.final_records, last.size());
-    EXPECT_EQ(expected, all);
+    expect_same_records(expected, all);
   }
 }
 
@@ -163,7 +167,7 @@ TEST_F(VhostListTest, RepliesAreCutAtTheSizeLimitAndNoRecordIsLost) {
   EXPECT_GT(rpc::reply_size(full), rpc::kMaxReplySize);
   Shown last = final_records(reply);
   all.insert(all.end(), last.begin(), last.end());
-  EXPECT_EQ(expected, all);
+  expect_same_records(expected, all);
 }
 
 TEST_F(VhostListTest, ATreeThatCannotBeReadAnswersTheListingFailure) {
@@ -261,11 +265,76 @@ TEST_F(WebRpcTest, ApacheFilterInstalledFollowsTheMainConfiguration) {
   }
 }
 
-TEST_F(WebRpcTest, NginxReloadFailsWhenNoNginxRuns) {
-  write_install_file("bin/ps.out", "");
-  ReadReply reply;
-  EXPECT_EQ(ec::kWebReloadNginx, run("reload_nginx_plugin", {}, reply));
-  EXPECT_EQ(0u, reply.results());
+// A running Nginx master started from the stand-in executable, listed by
+// the test's ps, with the updater and the file-type utility the discovery
+// runs from the install directory. Stopped when the object goes.
+class RunningNginx {
+ public:
+  RunningNginx() {
+    prefix_ = tree_.path() + "/nginx";
+    exe_ = prefix_ + "/sbin/nginx";
+    tree_.write("nginx/sbin/nginx", test_support::read_file(FAKE_NGINX));
+    EXPECT_EQ(0, ::chown(exe_.c_str(), 0, 0));
+    EXPECT_EQ(0, ::chmod(exe_.c_str(), 0755));
+    tree_.write("nginx/fake/V.txt",
+                "nginx version: nginx/1.6.2\nconfigure arguments: --prefix=/usr/local/nginx\n");
+    tree_.write("nginx/fake/v.txt", "nginx version: nginx/1.6.2\n");
+    write_script("ZMUpdate", "exit 0\n");
+    write_script("tool/file", "printf '%s: ELF 64-bit LSB pie executable, x86-64\\n' \"$1\"\n");
+    pid_ = ::fork();
+    if (pid_ == 0) {
+      ::execl(exe_.c_str(), "nginx", "master", static_cast<char*>(nullptr));
+      ::_exit(127);
+    }
+    // Listed once /proc shows the program, as discovery reads it there.
+    const std::string link = "/proc/" + std::to_string(pid_) + "/exe";
+    for (int i = 0; i < 6000; ++i) {
+      char target[4096] = {};
+      ssize_t length = ::readlink(link.c_str(), target, sizeof target - 1);
+      if (length > 0 && exe_ == std::string(target, length)) break;
+      ::usleep(5000);
+    }
+    write_install_file("bin/ps.out", "UID PID PPID C STIME TTY TIME CMD\nroot " +
+                                         std::to_string(pid_) +
+                                         " 1 0 01:00 ? 00:00:00 nginx: master process " + exe_ +
+                                         "\n");
+  }
+  ~RunningNginx() {
+    write_install_file("bin/ps.out", "");
+    if (pid_ > 0) {
+      ::kill(pid_, SIGKILL);
+      ::waitpid(pid_, nullptr, 0);
+    }
+  }
+  const std::string& prefix() const { return prefix_; }
+
+ private:
+  static void write_script(const std::string& relative, const std::string& body) {
+    write_install_file(relative, "#!/bin/sh\n" + body);
+    ::chmod(install_file(relative).c_str(), 0755);
+  }
+
+  test_support::TempDir tree_;
+  std::string prefix_;
+  std::string exe_;
+  pid_t pid_ = -1;
+};
+
+TEST_F(WebRpcTest, NginxReloadAnswersWhetherNginxWasFound) {
+  test_support::RunLogCapture log;
+  ReadReply none;
+  EXPECT_EQ(ec::kWebReloadNginx, run("reload_nginx_plugin", {}, none));
+  EXPECT_EQ(0u, none.results());
+
+  RunningNginx nginx;
+  ReadReply found;
+  EXPECT_EQ(ec::kWebOk, run("reload_nginx_plugin", {}, found));
+  ASSERT_EQ(1u, found.results());
+  EXPECT_TRUE(as_flag(found.result(0)));
+  host::CGlobalConfig config = host::CGlobalConfig::for_install_dir(install_dir());
+  std::string stored;
+  EXPECT_TRUE(config.get_nginx_path(stored));
+  EXPECT_EQ(nginx.prefix(), stored);
 }
 
 // ---- site directories ------------------------------------------------------------
@@ -371,7 +440,7 @@ TEST_F(WebRpcTest, LongSiteListsLeaveInRepliesUnderTheLimit) {
     else EXPECT_GE(sizes.size(), 2u);
     Shown last = final_records(reply);
     all.insert(all.end(), last.begin(), last.end());
-    EXPECT_EQ(expected, all);
+    expect_same_records(expected, all);
   }
 }
 
