@@ -265,6 +265,60 @@ TEST_F(WebRpcTest, ApacheFilterInstalledFollowsTheMainConfiguration) {
   }
 }
 
+TEST_F(WebRpcTest, WithNoServerFoundEachActionAnswersItsOwnFailure) {
+  // Placeholders stored and nothing in ps: every manager finds nothing,
+  // and none of the outside programs it would start is in the tree.
+  store_apache_path("ApachePath");
+  store_nginx_path("NginxPath");
+  write_install_file("bin/ps.out", "");
+  struct Case {
+    const char* method;
+    ec::EC code;
+  };
+  const Case cases[] = {
+      {"install_apache_module", ec::kWebInstallApache},
+      {"uninstall_apache_module", ec::kWebUninstallApache},
+      {"install_nginx_module", ec::kWebInstallNginx},
+      {"restart_nginx_server", ec::kWebRestartNginx},
+      {"get_nginx_version", ec::kWebNoNginxVersion},
+      {"install_other_module", ec::kWebInstallNginx},
+      {"uninstall_other_module", ec::kWebUninstallNginx},
+      {"restart_other_server", ec::kWebRestartNginx},
+      {"install_tomcat_module", ec::kWebInstallTomcat},
+      {"restart_tomcat_server", ec::kWebRestartTomcat},
+      {"get_tomcat_version", ec::kWebNoTomcatVersion},
+  };
+  test_support::RunLogCapture log;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.method);
+    ReadReply reply;
+    EXPECT_EQ(c.code, run(c.method, {}, reply));
+    EXPECT_EQ(0u, reply.results());  // a failure carries no output
+  }
+  // Removing what is not installed succeeds.
+  for (const char* method : {"uninstall_nginx_module", "uninstall_tomcat_module"}) {
+    SCOPED_TRACE(method);
+    ReadReply reply;
+    EXPECT_EQ(ec::kWebOk, run(method, {}, reply));
+    ASSERT_EQ(1u, reply.results());
+    EXPECT_TRUE(as_flag(reply.result(0)));
+  }
+}
+
+TEST_F(WebRpcTest, PlainHooksRunWithTheStoredApacheDirectory) {
+  write_install_file("resolve_php_path",
+                     "#!/bin/sh\necho \"$*\" >>\"$(dirname \"$0\")/hook.log\"\n");
+  ::chmod(install_file("resolve_php_path").c_str(), 0755);
+  store_apache_path("/srv/apache conf");
+  rpc::install_hvl_hook();
+  store_apache_path("ApachePath");
+  rpc::uninstall_hvl_hook();
+  EXPECT_EQ("apache 1 /srv/apache conf\napache 2 0 ApachePath\n",
+            test_support::read_file(install_file("hook.log")));
+  ::unlink(install_file("resolve_php_path").c_str());
+  ::unlink(install_file("hook.log").c_str());
+}
+
 // A running Nginx master started from the stand-in executable, listed by
 // the test's ps, with the updater and the file-type utility the discovery
 // runs from the install directory. Stopped when the object goes.
@@ -454,14 +508,14 @@ TEST_F(WebRpcTest, TheServiceObjectIsPublishedBetweenInitAndRelease) {
   EXPECT_EQ("", service->mysql_path());
 
   // The program paths: the first one made stays for the process.
-  store_apache_path("/opt/web");
-  EXPECT_STREQ("/opt/web/bin/httpd", service->apache_path());
+  store_apache_path("/nonexistent/web");
+  EXPECT_STREQ("/nonexistent/web/bin/httpd", service->apache_path());
   store_apache_path("/etc/apache2");
-  EXPECT_STREQ("/opt/web/bin/httpd", service->apache_path());
-  store_nginx_path("/opt/nginx");
+  EXPECT_STREQ("/nonexistent/web/bin/httpd", service->apache_path());
+  store_nginx_path("/nonexistent/opt/nginx");
   const std::string nginx = service->nginx_path();
-  EXPECT_EQ("/opt/nginx/sbin/nginx", nginx);
-  store_nginx_path("/usr/local/nginx");
+  EXPECT_EQ("/nonexistent/opt/nginx/sbin/nginx", nginx);
+  store_nginx_path("/nonexistent/nginx");
   EXPECT_EQ(nginx, service->nginx_path());
   service->release();
 
