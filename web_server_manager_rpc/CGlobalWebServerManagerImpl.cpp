@@ -67,7 +67,9 @@ void CGlobalWebServerManagerImpl::release() { delete this; }
 
 // ---- Apache ------------------------------------------------------------------
 
-int CGlobalWebServerManagerImpl::install_apache_plugin() { return apache_->install_apache_plugin(); }
+int CGlobalWebServerManagerImpl::install_apache_plugin() {
+  return apache_->install_apache_plugin();
+}
 
 int CGlobalWebServerManagerImpl::uninstall_apache_plugin() {
   return apache_->uninstall_apache_plugin();
@@ -93,7 +95,8 @@ std::string CGlobalWebServerManagerImpl::apache_program_of(const std::string& di
 }
 
 const char* CGlobalWebServerManagerImpl::apache_path() {
-  return apache_program().get([this] { return apache_program_of(apache_->get_apache_install_path()); });
+  return apache_program().get(
+      [this] { return apache_program_of(apache_->get_apache_install_path()); });
 }
 
 // ---- Nginx -------------------------------------------------------------------
@@ -129,7 +132,9 @@ int CGlobalWebServerManagerImpl::enum_tomcat_vhost_infos(std::vector<ApacheVirtu
   return tomcat_->enum_tomcat_vhost_infos(hosts);
 }
 
-int CGlobalWebServerManagerImpl::install_tomcat_plugin() { return tomcat_->install_tomcat_plugin(); }
+int CGlobalWebServerManagerImpl::install_tomcat_plugin() {
+  return tomcat_->install_tomcat_plugin();
+}
 
 int CGlobalWebServerManagerImpl::uninstall_tomcat_plugin() {
   return tomcat_->uninstall_tomcat_plugin();

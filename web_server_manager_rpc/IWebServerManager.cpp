@@ -61,8 +61,8 @@ void send_ahead(const void* self, std::vector<Record>& records, Send send) {
   std::size_t dropped = 0;
   send_leading_chunks(records, send, dropped);
   if (dropped == 0) return;
-  char* text = fwbase::IRunLog::FormatStr("记录超出应答长度上限,%u条未返回",
-                                          static_cast<unsigned>(dropped));
+  char* text =
+      fwbase::IRunLog::FormatStr("记录超出应答长度上限,%u条未返回", static_cast<unsigned>(dropped));
   FW_LOG_FAILURE(self, text);
   std::free(text);
 }
@@ -344,8 +344,8 @@ ec::EC IWebServerManager::get_sites_dir(ICommand* command, std::vector<RpcWebshe
     listed = read_site_dirs(webscan_path);
   }
   dirs.reserve(listed.size());
-  for (const auto& entry : listed) dirs.push_back(RpcWebshellDir{new std::string(entry.first),
-                                                                 entry.second});
+  for (const auto& entry : listed)
+    dirs.push_back(RpcWebshellDir{new std::string(entry.first), entry.second});
   send_ahead(this, dirs, [&](std::vector<RpcWebshellDir>& chunk) {
     return realize != nullptr ? realize->ret_get_sites_dir(command, ec::kWebOk, chunk)
                               : ec::kFwBadArgument;

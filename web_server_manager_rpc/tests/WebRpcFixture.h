@@ -61,8 +61,8 @@ class WebRpcTest : public test_support::RealizeFixture {
     std::string why;
     if (!environment_ready(why)) GTEST_SKIP() << "private mounts refused: " << why;
     RealizeFixture::SetUp();
-    write_install_file(kWebscan, test_support::read_file(AGENT_SOURCE_DIR "/dist/" +
-                                                         std::string(kWebscan)));
+    write_install_file(kWebscan,
+                       test_support::read_file(AGENT_SOURCE_DIR "/dist/" + std::string(kWebscan)));
     fixture_up_ = true;
     ASSERT_TRUE(ec::succeeded(realize_.init(nullptr)));
     initialised_ = true;

@@ -17,8 +17,8 @@ const char kPlugin[] = AGENT_LIB_DIR "/libweb_server_manager_linux.so";
 
 std::set<std::string> defined_dynamic_symbols() {
   std::set<std::string> names;
-  FILE* pipe = ::popen("nm -D --defined-only '" AGENT_LIB_DIR "/libweb_server_manager_linux.so'",
-                       "r");
+  FILE* pipe =
+      ::popen("nm -D --defined-only '" AGENT_LIB_DIR "/libweb_server_manager_linux.so'", "r");
   if (pipe == nullptr) return names;
   char line[1024];
   while (std::fgets(line, sizeof line, pipe) != nullptr) {

@@ -74,8 +74,7 @@ int main(int argc, char** argv) {
     install_dir.reset(new test_support::TempDir(true));  // also the working directory
     web_rpc_test::g_install_dir = install_dir.get();
     web_rpc_test::lay_out_install_dir();
-    host::CGlobalConfig config =
-        host::CGlobalConfig::for_install_dir(web_rpc_test::install_dir());
+    host::CGlobalConfig config = host::CGlobalConfig::for_install_dir(web_rpc_test::install_dir());
     env->register_object(kObjGlobalConfig, &config);
   }
   const int failed = RUN_ALL_TESTS();

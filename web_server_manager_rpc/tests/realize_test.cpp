@@ -124,7 +124,10 @@ TEST_F(VhostListTest, LongListsLeaveInRepliesOfAHundred) {
     std::size_t final_records;
   };
   const Case cases[] = {
-      {250, {100, 100}, 50}, {100, {}, 100}, {101, {100}, 1}, {0, {}, 0},
+      {250, {100, 100}, 50},
+      {100, {}, 100},
+      {101, {100}, 1},
+      {0, {}, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.hosts);
@@ -348,10 +351,9 @@ class RunningNginx {
       if (length > 0 && exe_ == std::string(target, length)) break;
       ::usleep(5000);
     }
-    write_install_file("bin/ps.out", "UID PID PPID C STIME TTY TIME CMD\nroot " +
-                                         std::to_string(pid_) +
-                                         " 1 0 01:00 ? 00:00:00 nginx: master process " + exe_ +
-                                         "\n");
+    write_install_file("bin/ps.out",
+                       "UID PID PPID C STIME TTY TIME CMD\nroot " + std::to_string(pid_) +
+                           " 1 0 01:00 ? 00:00:00 nginx: master process " + exe_ + "\n");
   }
   ~RunningNginx() {
     write_install_file("bin/ps.out", "");
@@ -400,8 +402,9 @@ TEST_F(WebRpcTest, BatchesAreWrittenTogetherSortedWithTheFirstTypeKept) {
   EXPECT_EQ(Shown{}, listed_dirs());                  // nothing written before mode 2
   EXPECT_EQ(ec::kWebOk, batch({{"/srv/d", 4}}, 2));
   EXPECT_EQ((Shown{"/srv/a|2", "/srv/b|1", "/srv/c|3", "/srv/d|4"}), listed_dirs());
-  EXPECT_NE(std::string::npos,
-            test_support::read_file(install_file(kWebscan)).find(R"(<path name="/srv/a" type="2")"));
+  EXPECT_NE(
+      std::string::npos,
+      test_support::read_file(install_file(kWebscan)).find(R"(<path name="/srv/a" type="2")"));
 
   // Mode 2 emptied the batches: the next list starts afresh.
   EXPECT_EQ(ec::kWebOk, batch({{"/srv/e", 5}}, 2));
@@ -490,8 +493,10 @@ TEST_F(WebRpcTest, LongSiteListsLeaveInRepliesUnderTheLimit) {
       sizes.push_back(chunk.size());
       all.insert(all.end(), chunk.begin(), chunk.end());
     }
-    if (!c.chunks.empty()) EXPECT_EQ(c.chunks, sizes);
-    else EXPECT_GE(sizes.size(), 2u);
+    if (!c.chunks.empty())
+      EXPECT_EQ(c.chunks, sizes);
+    else
+      EXPECT_GE(sizes.size(), 2u);
     Shown last = final_records(reply);
     all.insert(all.end(), last.begin(), last.end());
     expect_same_records(expected, all);

@@ -33,8 +33,9 @@ TEST_F(WebRpcTest, ConcurrentBatchesAllReachTheList) {
       for (int b = 0; b < kBatches; ++b) {
         std::vector<std::pair<std::string, unsigned>> entries;
         for (int i = 0; i < kPerBatch; ++i)
-          entries.emplace_back("/srv/w" + std::to_string(w) + "/" + std::to_string(b * kPerBatch + i),
-                               static_cast<unsigned>(w));
+          entries.emplace_back(
+              "/srv/w" + std::to_string(w) + "/" + std::to_string(b * kPerBatch + i),
+              static_cast<unsigned>(w));
         EXPECT_EQ(ec::kWebOk, batch(entries, 1));
       }
     });
