@@ -6,6 +6,7 @@
 #include "web_server_manager_impl/CNginxManager.h"
 #include "web_server_manager_impl/COtherManager.h"
 #include "web_server_manager_impl/CTomcatManager.h"
+#include "web_server_manager_rpc/FirstPath.h"
 
 namespace {
 
@@ -16,29 +17,13 @@ const char kRedHatProgram[] = "/usr/sbin/httpd";
 const char kSourceProgram[] = "/bin/httpd";
 const char kNginxProgram[] = "/sbin/nginx";
 
-// A program path made once for the life of the process: the first
-// non-empty text `make` gives is kept and handed out ever after.
-class FirstPath {
- public:
-  template <class Make>
-  const char* get(Make make) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    if (path_.empty()) path_ = make();
-    return path_.c_str();
-  }
-
- private:
-  std::mutex mutex_;
-  std::string path_;  // never changed once set, so handed-out texts stay valid
-};
-
-FirstPath& apache_program() {
-  static FirstPath path;
+rpc::FirstPath& apache_program() {
+  static rpc::FirstPath path;
   return path;
 }
 
-FirstPath& nginx_program() {
-  static FirstPath path;
+rpc::FirstPath& nginx_program() {
+  static rpc::FirstPath path;
   return path;
 }
 

@@ -5,6 +5,7 @@
 
 #include "web_server_manager_rpc/CGlobalWebServerManagerImpl.h"
 #include "web_server_manager_rpc/CIfaceRealize_IWebServerManager.h"
+#include "web_server_manager_rpc/FirstPath.h"
 #include "web_server_manager_rpc/IWebServerManager.h"
 #include "web_server_manager_rpc/PlainExports.h"
 #include "web_server_manager_rpc/ReplyChunks.h"

@@ -62,3 +62,29 @@ TEST_F(WebRpcTest, ConcurrentBatchesAllReachTheList) {
 
 }  // namespace
 }  // namespace web_rpc_test
+
+namespace web_rpc_test {
+namespace {
+
+TEST(FirstPathTest, ConcurrentFirstCallsAllGetOnePath) {
+  rpc::FirstPath path;
+  const int kThreads = 8;
+  std::vector<std::string> got(kThreads);
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([&path, &got, t] {
+      // The first callers find nothing; the later ones each make another.
+      got[t] = path.get([t] { return t < 2 ? std::string() : "/opt/" + std::to_string(t); });
+    });
+  }
+  for (std::thread& thread : threads) thread.join();
+  const std::string kept = path.get([] { return std::string("/never"); });
+  EXPECT_NE(std::string::npos, kept.find("/opt/"));
+  for (int t = 0; t < kThreads; ++t) {
+    if (got[t].empty()) continue;  // came while no maker had given a path
+    EXPECT_EQ(kept, got[t]) << t;
+  }
+}
+
+}  // namespace
+}  // namespace web_rpc_test
