@@ -173,6 +173,18 @@ TEST_F(VhostListTest, RepliesAreCutAtTheSizeLimitAndNoRecordIsLost) {
   expect_same_records(expected, all);
 }
 
+TEST_F(VhostListTest, AFailedSendEndsTheIntermediateReplies) {
+  Shown expected = store_apache_tree(250);
+  std::vector<Shown> sent;
+  ReadReply reply;
+  ASSERT_EQ(ec::kWebOk, run("enum_apache_virtual_host", {}, reply, &sent, ec::kFwIo));
+  // The first chunk went to a caller that is gone; the rest, more than a
+  // chunk, stays for the final reply.
+  ASSERT_EQ(1u, sent.size());
+  EXPECT_EQ(Shown(expected.begin(), expected.begin() + 100), sent[0]);
+  expect_same_records(Shown(expected.begin() + 100, expected.end()), final_records(reply));
+}
+
 TEST_F(VhostListTest, ATreeThatCannotBeReadAnswersTheListingFailure) {
   store_apache_path(tree_.path());  // no apache2.conf in it
   ReadReply reply;
