@@ -16,6 +16,7 @@ void CTextTable::print(std::ostream& out, const std::vector<std::string>& head,
       if (c + 1 < cells.size())
         text += std::string(c < width.size() ? width[c] - cells[c].size() + 2 : 2, ' ');
     }
+    text.erase(text.find_last_not_of(' ') + 1);
     out << text << "\n";
   };
   line(head);
