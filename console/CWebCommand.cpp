@@ -93,7 +93,8 @@ int CWebCommand::status(const CWebArgs::Action& action) {
     std::vector<CMethodCaller::Result> results;
     ec::EC failure = 0;
     if (probe.version_method != nullptr) {
-      int status = caller_.invoke(probe.version_method, {}, results, failure);
+      const TypeNode::Kind text = TypeNode::kString;
+      int status = invoke(probe.version_method, {}, results, failure, &text);
       if (status == CConsole::kExitOk) {
         state.found = CWebPrinter::kYes;
         state.version = results.at(0).value.asString();
@@ -105,7 +106,8 @@ int CWebCommand::status(const CWebArgs::Action& action) {
         return status;  // already reported; the connection may be gone
       }
     }
-    int status = caller_.invoke(probe.protection_method, {}, results, failure);
+    const TypeNode::Kind flag = TypeNode::kBool;
+    int status = invoke(probe.protection_method, {}, results, failure, &flag);
     if (status == CConsole::kExitOk) {
       state.protection = results.at(0).value.asBool() ? CWebPrinter::kYes : CWebPrinter::kNo;
     } else if (failure != 0) {
@@ -121,7 +123,7 @@ int CWebCommand::status(const CWebArgs::Action& action) {
 
 int CWebCommand::vhosts(const CWebArgs::Action& action) {
   std::vector<CMethodCaller::Result> results;
-  int status = invoke(CWebArgs::method_of(action), {}, results);
+  int status = invoke(CWebArgs::method_of(action), {}, results, TypeNode::kArray);
   if (status != CConsole::kExitOk) return status;
   const Json::Value& hosts = results.at(0).value;
   printer_.vhosts(action.server, std::vector<Json::Value>(hosts.begin(), hosts.end()), action.json);
@@ -130,7 +132,7 @@ int CWebCommand::vhosts(const CWebArgs::Action& action) {
 
 int CWebCommand::act(const CWebArgs::Action& action) {
   std::vector<CMethodCaller::Result> results;
-  int status = invoke(CWebArgs::method_of(action), {}, results);
+  int status = invoke(CWebArgs::method_of(action), {}, results, TypeNode::kBool);
   if (status != CConsole::kExitOk) return status;
   if (!results.at(0).value.asBool()) {
     return caller_.problem(CConsole::kExitFailed, command_ + ": the agent answered " +
@@ -143,7 +145,7 @@ int CWebCommand::act(const CWebArgs::Action& action) {
 
 int CWebCommand::sites_get(const CWebArgs::Action& action) {
   std::vector<CMethodCaller::Result> results;
-  int status = invoke(CWebArgs::method_of(action), {}, results);
+  int status = invoke(CWebArgs::method_of(action), {}, results, TypeNode::kArray);
   if (status != CConsole::kExitOk) return status;
   const Json::Value& dirs = results.at(0).value;
   printer_.sites(std::vector<Json::Value>(dirs.begin(), dirs.end()), action.json);
@@ -156,8 +158,10 @@ int CWebCommand::sites_set(const CWebArgs::Action& action) {
     std::vector<CMethodCaller::Result> none;
     std::vector<Json::Value> inputs = {dirs_json(action.dirs, batch.begin, batch.end)};
     if (batch.mode != kWholeList) inputs.push_back(Json::Value(static_cast<unsigned>(batch.mode)));
-    int status =
-        invoke(batch.mode == kWholeList ? "set_sites_dir" : "set_sites_dir2", inputs, none);
+    const std::string method = batch.mode == kWholeList ? "set_sites_dir" : "set_sites_dir2";
+    ec::EC failure = 0;
+    int status = invoke(method, inputs, none, failure);
+    if (failure != 0) return printer_.failure(command_, failure);
     if (status != CConsole::kExitOk) return status;
   }
   const std::size_t count = action.dirs.size();
@@ -171,9 +175,20 @@ int CWebCommand::sites_set(const CWebArgs::Action& action) {
 }
 
 int CWebCommand::invoke(const std::string& method, const std::vector<Json::Value>& inputs,
-                        std::vector<CMethodCaller::Result>& results) {
-  ec::EC failure = 0;
+                        std::vector<CMethodCaller::Result>& results, ec::EC& failure,
+                        const TypeNode::Kind* output) {
   int status = caller_.invoke(method, inputs, results, failure);
+  if (status != CConsole::kExitOk || output == nullptr) return status;
+  if (results.size() == 1 && results[0].type.kind == *output) return status;
+  return caller_.problem(CConsole::kExitFailed, "the agent's " + std::string(CWebArgs::kInterface) +
+                                                    "." + method +
+                                                    " answers values this console does not expect");
+}
+
+int CWebCommand::invoke(const std::string& method, const std::vector<Json::Value>& inputs,
+                        std::vector<CMethodCaller::Result>& results, TypeNode::Kind output) {
+  ec::EC failure = 0;
+  int status = invoke(method, inputs, results, failure, &output);
   if (failure != 0) return printer_.failure(command_, failure);
   return status;
 }

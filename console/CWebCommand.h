@@ -62,9 +62,14 @@ class CWebCommand {
   int sites_get(const CWebArgs::Action& action);
   int sites_set(const CWebArgs::Action& action);
   // Calls `method`. On a failure code the agent answered, reports it as the
-  // failure of `command_` with its meaning.
+  // failure of `command_` with its meaning. With `output` given, a success
+  // must carry one output of that kind, else it is reported as a signature
+  // this console does not expect.
   int invoke(const std::string& method, const std::vector<Json::Value>& inputs,
-             std::vector<CMethodCaller::Result>& results);
+             std::vector<CMethodCaller::Result>& results, ec::EC& failure,
+             const TypeNode::Kind* output = nullptr);
+  int invoke(const std::string& method, const std::vector<Json::Value>& inputs,
+             std::vector<CMethodCaller::Result>& results, TypeNode::Kind output);
 
   std::ostream& out_;
   CMethodCaller caller_;
