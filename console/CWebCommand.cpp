@@ -1,7 +1,7 @@
 #include "console/CWebCommand.h"
 
 #include "console/CConsole.h"
-#include "console/WebCodes.h"
+#include "web_server_manager_rpc/WebCodes.h"
 
 namespace console {
 
@@ -17,9 +17,9 @@ struct Probe {
 };
 
 const Probe kProbes[] = {
-    {"apache", "get_apache_version", ec::kWebApacheNoVersion, "is_apache_filter_install"},
-    {"nginx", "get_nginx_version", ec::kWebNginxNoVersion, "is_nginx_filter_install"},
-    {"tomcat", "get_tomcat_version", ec::kWebTomcatNoVersion, "is_tomcat_filter_install"},
+    {"apache", "get_apache_version", ec::kWebNoApacheVersion, "is_apache_filter_install"},
+    {"nginx", "get_nginx_version", ec::kWebNoNginxVersion, "is_nginx_filter_install"},
+    {"tomcat", "get_tomcat_version", ec::kWebNoTomcatVersion, "is_tomcat_filter_install"},
     {"other", nullptr, 0, "is_other_filter_install"},
 };
 

@@ -3,7 +3,7 @@
 #include "console/CConsole.h"
 #include "console/COrderedJson.h"
 #include "console/CTextTable.h"
-#include "console/WebCodes.h"
+#include "web_server_manager_rpc/WebCodes.h"
 
 namespace console {
 
@@ -17,22 +17,23 @@ const struct {
 } kMeanings[] = {
     {ec::kWebOk, "success"},
     {ec::kWebNoCommand, "the agent was called without a command object"},
+    {ec::kWebWriteSites, "the site list could not be stored; the previous one is kept"},
     {ec::kWebEnumFailed,
      "the virtual hosts cannot be listed: the server was not found or its configuration "
      "cannot be read"},
-    {ec::kWebApacheUninstall, "removing the protection module from Apache failed"},
-    {ec::kWebApacheInstall, "installing the protection module into Apache failed"},
-    {ec::kWebApacheRestart, "restarting Apache failed"},
-    {ec::kWebApacheNoVersion, "Apache was not found (no version known)"},
-    {ec::kWebNginxNoVersion, "Nginx was not found (no version known)"},
-    {ec::kWebRestart, "restarting the server failed"},
-    {ec::kWebUninstall, "removing the protection failed"},
-    {ec::kWebNginxReload, "no running Nginx was found"},
-    {ec::kWebInstall, "installing the protection failed"},
-    {ec::kWebTomcatNoVersion, "Tomcat was not found (no version known)"},
-    {ec::kWebTomcatRestart, "restarting Tomcat failed"},
-    {ec::kWebTomcatUninstall, "removing the protection from Tomcat failed"},
-    {ec::kWebTomcatInstall, "installing the protection into Tomcat failed"},
+    {ec::kWebUninstallApache, "removing the protection module from Apache failed"},
+    {ec::kWebInstallApache, "installing the protection module into Apache failed"},
+    {ec::kWebRestartApache, "restarting Apache failed"},
+    {ec::kWebNoApacheVersion, "Apache was not found (no version known)"},
+    {ec::kWebNoNginxVersion, "Nginx was not found (no version known)"},
+    {ec::kWebRestartNginx, "restarting the server failed"},
+    {ec::kWebUninstallNginx, "removing the protection failed"},
+    {ec::kWebReloadNginx, "no running Nginx was found"},
+    {ec::kWebInstallNginx, "installing the protection failed"},
+    {ec::kWebNoTomcatVersion, "Tomcat was not found (no version known)"},
+    {ec::kWebRestartTomcat, "restarting Tomcat failed"},
+    {ec::kWebUninstallTomcat, "removing the protection from Tomcat failed"},
+    {ec::kWebInstallTomcat, "installing the protection into Tomcat failed"},
     {ec::kHostNoInterface, "the agent has no web server manager plug-in loaded"},
     {ec::kRpcNoMethod, "the agent's web server manager has no such method"},
     {ec::kRpcMissingArg, "the request lacked an argument"},

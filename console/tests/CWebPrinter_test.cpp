@@ -124,6 +124,7 @@ TEST(CWebPrinterTest, CodesAreShownWithTheirMeaning) {
   } rows[] = {
       {0x98200000, "0x98200000 (success)"},
       {0x18200001, "0x18200001 (the agent was called without a command object)"},
+      {0x18200002, "0x18200002 (the site list could not be stored; the previous one is kept)"},
       {0x18200003,
        "0x18200003 (the virtual hosts cannot be listed: the server was not found or its "
        "configuration cannot be read)"},
@@ -143,7 +144,7 @@ TEST(CWebPrinterTest, CodesAreShownWithTheirMeaning) {
       {0x04020001, "0x04020001 (the agent has no web server manager plug-in loaded)"},
       {0x840C000C, "0x840C000C (the reply was too long for the agent to send)"},
       // Codes without a known meaning are shown alone.
-      {0x18200002, "0x18200002"},
+      {0x18200007, "0x18200007"},
       {0x183C0007, "0x183C0007"},
   };
   for (const auto& row : rows) EXPECT_EQ(row.shown, CWebPrinter::describe(row.code));
