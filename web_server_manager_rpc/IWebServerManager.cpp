@@ -299,8 +299,9 @@ ec::EC IWebServerManager::write_pending() {
     case SitesWrite::kWritten:
       return ec::kWebOk;
     case SitesWrite::kNoFile:
+      // Nothing was stored: the caller must not be told otherwise.
       FW_LOG_FAILURE(this, ("站点扫描配置文件无法加载,未写入: " + webscan_path).c_str());
-      return ec::kWebOk;
+      return ec::kWebWriteSites;
     case SitesWrite::kFailed:
       break;
   }

@@ -432,14 +432,14 @@ TEST_F(WebRpcTest, BatchesAreWrittenTogetherSortedWithTheFirstTypeKept) {
   EXPECT_EQ((Shown{"/w/1|8", "/w/2|0"}), listed_dirs());
 }
 
-TEST_F(WebRpcTest, AFileThatDoesNotLoadIsLeftAlone) {
+TEST_F(WebRpcTest, AFileThatDoesNotLoadIsLeftAloneAndTheWriteFails) {
   const char* contents[] = {"<webscan><scan_path>", "", "<other><scan_path/></other>"};
   test_support::RunLogCapture log;
   for (const char* content : contents) {
     SCOPED_TRACE(content);
     write_install_file(kWebscan, content);
     ReadReply reply;
-    EXPECT_EQ(ec::kWebOk, run("set_sites_dir", {dirs({{"/srv/a", 1}})}, reply));
+    EXPECT_EQ(ec::kWebWriteSites, run("set_sites_dir", {dirs({{"/srv/a", 1}})}, reply));
     EXPECT_EQ(content, test_support::read_file(install_file(kWebscan)));
     EXPECT_EQ(Shown{}, listed_dirs());
   }
