@@ -96,8 +96,12 @@ int CWebCommand::status(const CWebArgs::Action& action) {
       const TypeNode::Kind text = TypeNode::kString;
       int status = invoke(probe.version_method, {}, results, failure, &text);
       if (status == CConsole::kExitOk) {
-        state.found = CWebPrinter::kYes;
         state.version = results.at(0).value.asString();
+        // While nothing was found the stored version and architecture are
+        // empty, and Apache's answer is then "v " alone.
+        bool known = state.version.find_first_not_of("v ") != std::string::npos;
+        state.found = known ? CWebPrinter::kYes : CWebPrinter::kNo;
+        if (!known) state.version.clear();
       } else if (failure == probe.not_found) {
         state.found = CWebPrinter::kNo;
       } else if (failure != 0) {

@@ -13,7 +13,6 @@ const ec::EC kEnumFailed = 0x18200003;
 const ec::EC kNginxNoVersion = 0x1820000D;
 const ec::EC kNginxReload = 0x18200010;
 const ec::EC kNginxInstall = 0x18200011;
-const ec::EC kTomcatNoVersion = 0x18200012;
 const char kCallsFile[] = "tmp/fake_web.calls";
 
 ec::EC answer(bool& out, bool value, ec::EC code) {
@@ -45,7 +44,12 @@ ec::EC IFakeWeb::get_apache_version(ICommand*, std::string& out) {
   return kOk;
 }
 ec::EC IFakeWeb::get_nginx_version(ICommand*, std::string&) { return kNginxNoVersion; }
-ec::EC IFakeWeb::get_tomcat_version(ICommand*, std::string&) { return kTomcatNoVersion; }
+// Success with nothing after the "v": what a manager answers while its
+// stored version and architecture are still the placeholders.
+ec::EC IFakeWeb::get_tomcat_version(ICommand*, std::string& out) {
+  out = "v ";
+  return kOk;
+}
 
 ec::EC IFakeWeb::is_apache_filter_install(ICommand*, bool& out) { return answer(out, true, kOk); }
 ec::EC IFakeWeb::is_nginx_filter_install(ICommand*, bool& out) { return answer(out, false, kOk); }
