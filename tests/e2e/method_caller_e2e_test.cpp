@@ -14,6 +14,7 @@
 #include "test_support/CHostProcess.h"
 #include "test_support/TempDir.h"
 #include "test_support/test_paths.h"
+#include "tests/e2e/SharedHost.h"
 
 namespace {
 
@@ -21,44 +22,28 @@ using console::CMethodCaller;
 
 class MethodCallerTest : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() {
-    dir_ = new test_support::TempDir();
-    host_ = new test_support::CHostProcess(dir_->file("host.log"));
-    if (!host_->start(std::string(AGENT_BIN_DIR) + "/agent_host", dir_->path(), AGENT_LIB_DIR,
-                      "test_iface")) {
-      start_error_ = new std::string(host_->error() + "\n" + host_->log_text());
-    }
-  }
-
+  static void SetUpTestSuite() { shared_ = new SharedHost("test_iface"); }
   static void TearDownTestSuite() {
-    EXPECT_EQ(0, host_->stop());
-    delete host_;
-    delete dir_;
-    delete start_error_;
-    start_error_ = nullptr;
+    delete shared_;
+    shared_ = nullptr;
   }
-
-  void SetUp() override { ASSERT_EQ(nullptr, start_error_) << *start_error_; }
+  void SetUp() override { ASSERT_EQ("", shared_->start_error()); }
 
   // A caller of `iface` connected to the host.
   std::unique_ptr<CMethodCaller> caller(const std::string& iface = "ITestIface") {
     std::unique_ptr<CMethodCaller> made(
         new CMethodCaller(*service_.factory(), err_, iface, "test_iface"));
-    EXPECT_EQ(console::CConsole::kExitOk, made->open(host_->socket_path())) << err_.str();
+    EXPECT_EQ(console::CConsole::kExitOk, made->open(shared_->host().socket_path())) << err_.str();
     return made;
   }
 
   rpc::CRpcService service_;
   std::ostringstream err_;
 
-  static test_support::TempDir* dir_;
-  static test_support::CHostProcess* host_;
-  static std::string* start_error_;
+  static SharedHost* shared_;
 };
 
-test_support::TempDir* MethodCallerTest::dir_ = nullptr;
-test_support::CHostProcess* MethodCallerTest::host_ = nullptr;
-std::string* MethodCallerTest::start_error_ = nullptr;
+SharedHost* MethodCallerTest::shared_ = nullptr;
 
 TEST_F(MethodCallerTest, AnArrayHoldsTheRecordsOfEveryReplyInOrder) {
   static const struct {

@@ -12,22 +12,11 @@
 #include "test_support/TempDir.h"
 #include "test_support/test_paths.h"
 #include "tests/e2e/ParsedJson.h"
+#include "tests/e2e/SharedHost.h"
 
 namespace {
 
 using test_support::CProgram;
-
-std::vector<std::string> lines_of(const std::string& text) {
-  std::vector<std::string> lines;
-  std::string::size_type start = 0;
-  while (start < text.size()) {
-    std::string::size_type end = text.find('\n', start);
-    if (end == std::string::npos) end = text.size();
-    lines.push_back(text.substr(start, end - start));
-    start = end + 1;
-  }
-  return lines;
-}
 
 // "/srv/site007" and so on: paths whose order is their number's.
 std::string site(unsigned int i) {
@@ -38,48 +27,32 @@ std::string site(unsigned int i) {
 
 class WebTest : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() {
-    dir_ = new test_support::TempDir();
-    host_ = new test_support::CHostProcess(dir_->file("host.log"));
-    if (!host_->start(std::string(AGENT_BIN_DIR) + "/agent_host", dir_->path(), AGENT_LIB_DIR,
-                      "fake_web")) {
-      start_error_ = new std::string(host_->error() + "\n" + host_->log_text());
-    }
-  }
-
+  static void SetUpTestSuite() { shared_ = new SharedHost("fake_web"); }
   static void TearDownTestSuite() {
-    EXPECT_EQ(0, host_->stop());
-    delete host_;
-    delete dir_;
-    delete start_error_;
-    start_error_ = nullptr;
+    delete shared_;
+    shared_ = nullptr;
   }
-
-  void SetUp() override { ASSERT_EQ(nullptr, start_error_) << *start_error_; }
+  void SetUp() override { ASSERT_EQ("", shared_->start_error()); }
 
   static CProgram::Outcome web(const std::vector<std::string>& words) {
     std::vector<std::string> args = {std::string(AGENT_BIN_DIR) + "/agentctl", "--socket",
-                                     host_->socket_path(), "web"};
+                                     shared_->host().socket_path(), "web"};
     args.insert(args.end(), words.begin(), words.end());
-    return CProgram::run(args, dir_->path());
+    return CProgram::run(args, shared_->dir().path());
   }
 
   // The set calls the stand-in received since the last look.
   static std::string calls() {
-    const std::string path = dir_->file("tmp/fake_web.calls");
+    const std::string path = shared_->dir().file("tmp/fake_web.calls");
     std::string text = test_support::read_file(path);
     std::remove(path.c_str());
     return text;
   }
 
-  static test_support::TempDir* dir_;
-  static test_support::CHostProcess* host_;
-  static std::string* start_error_;
+  static SharedHost* shared_;
 };
 
-test_support::TempDir* WebTest::dir_ = nullptr;
-test_support::CHostProcess* WebTest::host_ = nullptr;
-std::string* WebTest::start_error_ = nullptr;
+SharedHost* WebTest::shared_ = nullptr;
 
 TEST_F(WebTest, StatusDescribesEachServer) {
   CProgram::Outcome table = web({"status"});

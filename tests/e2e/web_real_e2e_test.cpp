@@ -15,22 +15,11 @@
 #include "test_support/TempDir.h"
 #include "test_support/test_paths.h"
 #include "tests/e2e/ParsedJson.h"
+#include "tests/e2e/SharedHost.h"
 
 namespace {
 
 using test_support::CProgram;
-
-std::vector<std::string> lines_of(const std::string& text) {
-  std::vector<std::string> lines;
-  std::string::size_type start = 0;
-  while (start < text.size()) {
-    std::string::size_type end = text.find('\n', start);
-    if (end == std::string::npos) end = text.size();
-    lines.push_back(text.substr(start, end - start));
-    start = end + 1;
-  }
-  return lines;
-}
 
 std::string site(unsigned int i) {
   char path[32];
