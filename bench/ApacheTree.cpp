@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -90,7 +91,7 @@ std::vector<std::string> apache_environment(const std::string& run_dir) {
 }
 
 int run_to_file(const std::vector<std::string>& args, const std::vector<std::string>* environment,
-                const std::string& output, double& elapsed_ms) {
+                const std::string& output, double& elapsed_ms, double* cpu_ms) {
   std::vector<std::string> arg_text = args;
   std::vector<char*> argv;
   for (std::string& item : arg_text) argv.push_back(&item[0]);
@@ -111,9 +112,14 @@ int run_to_file(const std::vector<std::string>& args, const std::vector<std::str
                                   environment != nullptr ? envp.data() : environ);
   posix_spawn_file_actions_destroy(&actions);
   int status = 0;
-  if (spawned != 0 || ::waitpid(child, &status, 0) != child) return -1;
+  struct rusage usage;
+  if (spawned != 0 || ::wait4(child, &status, 0, &usage) != child) return -1;
   elapsed_ms =
       std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+  if (cpu_ms != nullptr) {
+    *cpu_ms = (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e3 +
+              (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3;
+  }
   if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }

@@ -31,9 +31,10 @@ std::vector<std::string> apache_environment(const std::string& run_dir);
 // Runs `args` (args[0] a path) with `environment` (null: this process's),
 // its standard output and error to the file `output`, and waits for it.
 // The wall time from spawn to reaped exit goes to `elapsed_ms`. Returns the
-// exit status, 128 + signal, or -1 when it could not be run.
+// exit status, 128 + signal, or -1 when it could not be run. With `cpu_ms`,
+// the child's own processor time (user and system) goes there too.
 int run_to_file(const std::vector<std::string>& args, const std::vector<std::string>* environment,
-                const std::string& output, double& elapsed_ms);
+                const std::string& output, double& elapsed_ms, double* cpu_ms = nullptr);
 
 // How many name-based hosts an "-S" report in the file `output` lists.
 int listed_hosts(const std::string& output);
