@@ -60,7 +60,7 @@ std::string make_apache_tree(const test_support::TempDir& top, int hosts, int pe
             "IncludeOptional sites-enabled/*.conf\n");
   top.write(name + "/ports.conf",
             "Listen 80\n\n<IfModule ssl_module>\n\tListen 443\n</IfModule>\n");
-  std::string envvars = "unset HOME\n";
+  std::string envvars;
   for (const auto& variable : debian_variables(run_dir))
     envvars += "export " + variable.first + "='" + variable.second + "'\n";
   envvars += "export LANG=C\n";
