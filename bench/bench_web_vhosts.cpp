@@ -58,7 +58,7 @@ struct Setup {
   std::string socket;
   std::string run_dir;
   std::string output;  // the file each run writes to
-  pid_t host = -1;  // agent_host
+  pid_t host = -1;     // agent_host
 };
 
 // The processor time (user and system, every thread) process `pid` has
