@@ -221,8 +221,9 @@ class NginxConsoleTest : public ::testing::Test {
   std::unique_ptr<WorldHost> host_;
 };
 
-// Nginx is known once the host has looked for it, and stays known to the
-// next host through the settings the manager stored.
+// Nginx is known once the host has looked for it. Apache is not checked
+// here: while no version is stored its manager answers "v " (the letter and
+// a blank), which the console shows as found with version "v".
 TEST_F(NginxConsoleTest, StatusShowsNginxFoundWithItsVersionOnceLookedFor) {
   std::string version, arch;
   real_nginx::executable_version(version, arch);
