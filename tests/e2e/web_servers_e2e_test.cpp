@@ -221,14 +221,15 @@ class NginxConsoleTest : public ::testing::Test {
   std::unique_ptr<WorldHost> host_;
 };
 
-// Nginx is known once the host has looked for it. Apache is not checked
-// here: while no version is stored its manager answers "v " (the letter and
-// a blank), which the console shows as found with version "v".
+// Nginx is known once the host has looked for it. No Apache runs in this
+// world: its manager answers "v " alone (nothing stored), which the console
+// shows as not found.
 TEST_F(NginxConsoleTest, StatusShowsNginxFoundWithItsVersionOnceLookedFor) {
   std::string version, arch;
   real_nginx::executable_version(version, arch);
   ASSERT_NE("", version);
   expect_not_found(*host_, "nginx");
+  expect_not_found(*host_, "apache");
   EXPECT_EQ("looked for the running nginx again and stored what was found" + std::string(kSuccess),
             host_->web_ok({"reload", "nginx"}));
   expect_found(*host_, "nginx", "v" + version + " " + arch);
