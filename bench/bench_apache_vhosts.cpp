@@ -10,10 +10,6 @@
 // this process, the ratio Apache/ours at 10,000 hosts and the growth of our
 // time from 1,000 to 10,000 hosts (linear is about 10). Exits 1 when
 // /usr/sbin/apache2 is missing or a run fails.
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -23,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/ApacheTree.h"
 #include "bench/BenchReport.h"
 #include "frame/fwbase.h"
 #include "frame/host_objects.h"
@@ -31,11 +28,10 @@
 #include "test_support/TempDir.h"
 #include "web_server_manager_impl/CApacheManager.h"
 
-extern char** environ;
-
 namespace {
 
-const char kApache[] = "/usr/sbin/apache2";
+using bench::kApache;
+using bench::listed_hosts;
 const int kRepetitions = 3;
 
 struct Tree {
@@ -45,52 +41,6 @@ struct Tree {
   std::vector<double> ours_ms;
   std::vector<double> apache_ms;
 };
-
-std::string site_block(int n, const std::string& root) {
-  const std::string name = "site" + std::to_string(n) + ".example.com";
-  return "<VirtualHost *:80>\n\tServerName " + name + "\n\tServerAlias www." + name +
-         "\n\tServerAdmin webmaster@" + name + "\n\tDocumentRoot " + root + "/www/site" +
-         std::to_string(n) + "\n</VirtualHost>\n\n";
-}
-
-// A Debian-like tree with `hosts` virtual hosts, `per_file` to a file in
-// sites-available, each file linked from sites-enabled, each document root
-// present.
-void make_tree(const test_support::TempDir& top, Tree& tree) {
-  const std::string name = "t" + std::to_string(tree.hosts) + "_" + std::to_string(tree.per_file);
-  tree.dir = top.file(name);
-  top.write(name + "/apache2.conf",
-            "DefaultRuntimeDir ${APACHE_RUN_DIR}\n"
-            "PidFile ${APACHE_PID_FILE}\n"
-            "Timeout 300\n"
-            "User ${APACHE_RUN_USER}\n"
-            "Group ${APACHE_RUN_GROUP}\n"
-            "ErrorLog ${APACHE_LOG_DIR}/error.log\n"
-            "LogLevel warn\n"
-            "ServerName localhost\n"
-            "LoadModule mpm_event_module /usr/lib/apache2/modules/mod_mpm_event.so\n"
-            "LoadModule authz_core_module /usr/lib/apache2/modules/mod_authz_core.so\n"
-            "Include ports.conf\n"
-            "<Directory />\n\tRequire all denied\n</Directory>\n"
-            "IncludeOptional conf-enabled/*.conf\n"
-            "IncludeOptional sites-enabled/*.conf\n");
-  top.write(name + "/ports.conf",
-            "Listen 80\n\n<IfModule ssl_module>\n\tListen 443\n</IfModule>\n");
-  top.make_dirs(name + "/conf-enabled");
-  top.make_dirs(name + "/sites-enabled");
-  top.make_dirs(name + "/www");
-  for (int first = 0; first < tree.hosts; first += tree.per_file) {
-    const std::string file = "site" + std::to_string(first) + ".conf";
-    std::string text;
-    for (int n = first; n < first + tree.per_file && n < tree.hosts; ++n) {
-      text += site_block(n, tree.dir);
-      ::mkdir((tree.dir + "/www/site" + std::to_string(n)).c_str(), 0755);
-    }
-    top.write(name + "/sites-available/" + file, text);
-    ::symlink(("../sites-available/" + file).c_str(),
-              (tree.dir + "/sites-enabled/" + file).c_str());
-  }
-}
 
 double elapsed_ms(std::chrono::steady_clock::time_point since) {
   return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - since)
@@ -119,50 +69,17 @@ bool run_ours(Tree& tree) {
 // `output`; timed into `times` when given. False when it fails.
 bool run_apache(const Tree& tree, const std::string& run_dir, const std::string& output,
                 std::vector<double>* times) {
-  std::vector<std::string> env_text = {"APACHE_RUN_USER=www-data",
-                                       "APACHE_RUN_GROUP=www-data",
-                                       "APACHE_PID_FILE=" + run_dir + "/apache2.pid",
-                                       "APACHE_RUN_DIR=" + run_dir,
-                                       "APACHE_LOCK_DIR=" + run_dir,
-                                       "APACHE_LOG_DIR=" + run_dir,
-                                       "LANG=C",
-                                       "PATH=/usr/sbin:/usr/bin:/sbin:/bin"};
-  std::vector<char*> env;
-  for (std::string& item : env_text) env.push_back(&item[0]);
-  env.push_back(nullptr);
-  std::vector<std::string> arg_text = {kApache, "-S", "-d", tree.dir, "-f", "apache2.conf"};
-  std::vector<char*> args;
-  for (std::string& item : arg_text) args.push_back(&item[0]);
-  args.push_back(nullptr);
-
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  posix_spawn_file_actions_adddup2(&actions, 1, 2);
-  const auto start = std::chrono::steady_clock::now();
-  pid_t child = -1;
-  const int spawned = posix_spawn(&child, kApache, &actions, nullptr, args.data(), env.data());
-  posix_spawn_file_actions_destroy(&actions);
-  int status = 0;
-  if (spawned != 0 || ::waitpid(child, &status, 0) != child) return false;
-  if (times != nullptr) times->push_back(elapsed_ms(start));
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+  const std::vector<std::string> environment = bench::apache_environment(run_dir);
+  double ms = 0;
+  const int status = bench::run_to_file({kApache, "-S", "-d", tree.dir, "-f", "apache2.conf"},
+                                        &environment, output, ms);
+  if (status != 0) {
     std::fprintf(stderr, "%s -S on %s: status %d (see %s)\n", kApache, tree.dir.c_str(), status,
                  output.c_str());
     return false;
   }
+  if (times != nullptr) times->push_back(ms);
   return true;
-}
-
-// How many name-based hosts an "-S" report lists.
-int listed_hosts(const std::string& output) {
-  std::ifstream file(output);
-  std::string line;
-  int count = 0;
-  while (std::getline(file, line)) {
-    if (line.find(" namevhost ") != std::string::npos) ++count;
-  }
-  return count;
 }
 
 std::string label(const Tree& tree) {
@@ -202,7 +119,7 @@ int main() {
                              {10000, 1, "", {}, {}},
                              {10000, 100, "", {}, {}}};
   for (Tree& tree : trees) {
-    make_tree(top, tree);
+    tree.dir = bench::make_apache_tree(top, tree.hosts, tree.per_file, run_dir);
     // One untimed round each (file cache), checking both see every host.
     if (!run_ours(tree) || !run_apache(tree, run_dir, output, nullptr)) return 1;
     tree.ours_ms.clear();

@@ -66,8 +66,8 @@ bool check_command(CCommandLine::Options& out, std::string& error) {
   } else if (out.command == "logs") {
     return parse_logs(out.args, out, error);
   } else if (out.command == "blacklist" || out.command == "status" ||
-             out.command == "monitor") {
-    return true;  // CBlacklistArgs, CStatusCommand or CMonitorArgs reads the rest
+             out.command == "monitor" || out.command == "web") {
+    return true;  // CBlacklistArgs, CStatusCommand, CMonitorArgs or CWebArgs reads the rest
   } else {
     error = "unknown command \"" + out.command + "\"";
   }
@@ -127,6 +127,7 @@ std::string CCommandLine::usage(const std::string& default_install_dir) {
          "       agentctl [--install-dir DIR] logs [--limit N]\n"
          "       agentctl [--install-dir DIR] [--socket PATH] blacklist COMMAND [ARG ...]\n"
          "       agentctl [--install-dir DIR] [--socket PATH] monitor COMMAND [ARG ...] [--json]\n"
+         "       agentctl [--install-dir DIR] [--socket PATH] web COMMAND [ARG ...] [--json]\n"
          "       agentctl [--install-dir DIR] [--socket PATH] status [--text]\n"
          "\n"
          "  list    show every loaded interface and its methods with their signatures\n"
@@ -143,6 +144,9 @@ std::string CCommandLine::usage(const std::string& default_install_dir) {
          "  monitor  resource monitoring: power [on|off], config get|set RESOURCE,\n"
          "          now, history RESOURCE [--limit N]; tables, or JSON lines with\n"
          "          --json (see agentctl monitor --help)\n"
+         "  web     web servers: status, vhosts SERVER, install|uninstall|restart\n"
+         "          SERVER, reload nginx, sites-dir get|set; tables, or JSON lines\n"
+         "          with --json (see agentctl web --help)\n"
          "  status  the agent's install directory, socket, plug-ins with their load\n"
          "          and init results, registered object names and cloud center, as\n"
          "          one JSON object; --text prints it as lines for a person\n"

@@ -3,6 +3,8 @@
 //   agentctl [--install-dir DIR] [--socket PATH] call IFACE METHOD [ARG ...]
 //   agentctl [--install-dir DIR] logs [--limit N]
 //   agentctl [--install-dir DIR] [--socket PATH] blacklist COMMAND [ARG ...]
+//   agentctl [--install-dir DIR] [--socket PATH] monitor COMMAND [ARG ...]
+//   agentctl [--install-dir DIR] [--socket PATH] web COMMAND [ARG ...]
 //   agentctl [--install-dir DIR] [--socket PATH] status [--text]
 //   agentctl --help
 // Options come before the command; everything after it belongs to it.
@@ -26,8 +28,9 @@ class CCommandLine {
     bool help = false;
     std::string install_dir;
     std::string socket;
-    std::string command;            // "list", "call", "logs", "blacklist" or "status"
-    // For call: IFACE, METHOD, ARG...; for blacklist and status: their words.
+    // "list", "call", "logs", "blacklist", "monitor", "web" or "status"
+    std::string command;
+    // For call: IFACE, METHOD, ARG...; for the other commands: their words.
     std::vector<std::string> args;
     std::size_t limit = kDefaultLimit;  // for logs: at most this many records
   };

@@ -11,6 +11,7 @@
 #include "console/CRequestBlock.h"
 #include "console/CSignatureParser.h"
 #include "console/CStatusCommand.h"
+#include "console/CWebCommand.h"
 #include "console/Released.h"
 #include "console/ReplyCode.h"
 #include "frame/wire.h"
@@ -34,6 +35,9 @@ int CConsole::run(const CCommandLine::Options& options) {
   }
   if (options.command == "monitor") {
     return CMonitorCommand(factory_, out_, err_).run(options.socket, options.args);
+  }
+  if (options.command == "web") {
+    return CWebCommand(factory_, out_, err_).run(options.socket, options.args);
   }
   if (options.command == "status") {
     return CStatusCommand(factory_, out_, err_).run(options.socket, options.args);

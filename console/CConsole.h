@@ -1,8 +1,9 @@
 // The console's commands: `list` shows the agent's directory, `call` calls
 // one method with JSON arguments and prints one JSON line per reply frame,
 // `logs` prints the stored log records (without talking to the agent),
-// `blacklist` runs the IP blacklist commands (CBlacklistCommand), `status`
-// shows the host's status (CStatusCommand).
+// `blacklist` runs the IP blacklist commands (CBlacklistCommand), `monitor`
+// the resource monitoring commands (CMonitorCommand), `web` the web server
+// commands (CWebCommand), `status` shows the host's status (CStatusCommand).
 //
 // Writes results to `out` and one line per problem to `err`; both streams
 // and the factory must outlive the object. Not thread-safe.

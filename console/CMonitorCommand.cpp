@@ -1,37 +1,22 @@
 #include "console/CMonitorCommand.h"
 
-#include <sstream>
-
 #include "console/CConsole.h"
-#include "console/CJsonParams.h"
 #include "console/COrderedJson.h"
-#include "console/CRequestBlock.h"
-#include "console/CSignatureParser.h"
-#include "console/Released.h"
-#include "console/ReplyCode.h"
 #include "system_rad/RadCodes.h"
-#include "utility/CGbkConverter.h"
 
 namespace console {
-
-namespace {
-
-const char kProgram[] = "agentctl: ";
-
-}  // namespace
 
 int CMonitorCommand::run(const std::string& socket, const std::vector<std::string>& args) {
   CMonitorArgs::Action action;
   std::string error;
   if (!CMonitorArgs::parse(args, action, error))
-    return problem(CConsole::kExitUsage, error + " (see agentctl monitor --help)");
+    return caller_.problem(CConsole::kExitUsage, error + " (see agentctl monitor --help)");
   if (action.verb == CMonitorArgs::kHelp) {
     out_ << CMonitorArgs::usage();
     return CConsole::kExitOk;
   }
-  if (!client_.connect(socket, error)) return problem(CConsole::kExitUsage, error);
-  if (!directory_.load(client_, factory_, error)) return problem(CConsole::kExitFailed, error);
-  int status = CConsole::kExitOk;
+  int status = caller_.open(socket);
+  if (status != CConsole::kExitOk) return status;
   switch (action.verb) {
     case CMonitorArgs::kPowerShow:
     case CMonitorArgs::kPowerSet:
@@ -172,76 +157,14 @@ int CMonitorCommand::history(const CMonitorArgs::Action& action) {
 
 int CMonitorCommand::invoke(const std::string& method, const std::vector<Json::Value>& inputs,
                             std::vector<Result>& results, ec::EC* failure, TypeNode* input_type) {
-  const std::string iface = CMonitorArgs::kInterface;
-  const std::string name = iface + "." + method;
-  results.clear();
-  const CDirectory::Entry* entry = directory_.find(iface, method);
-  if (entry == nullptr) {
-    return problem(CConsole::kExitFailed, directory_.has_interface(iface)
-                                              ? "the agent's " + iface + " has no method " + method
-                                              : "the agent has no " + iface +
-                                                    " interface; is the system_rad plug-in "
-                                                    "loaded?");
-  }
-  Signature signature;
-  std::string error;
-  if (!CSignatureParser::parse(entry->signature, signature, error) ||
-      signature.inputs.size() != inputs.size() || signature.outputs.size() > 1) {
-    return problem(CConsole::kExitFailed, "the agent's " + name + " has the signature " +
-                                              utility::CGbkConverter::to_utf8(entry->signature) +
-                                              ", which this console does not expect");
-  }
-  if (input_type != nullptr && !signature.inputs.empty()) *input_type = signature.inputs[0];
-  Released<rpc::IRequest> request(factory_.create_request(method));
-  if (!request || request->params() == nullptr)
-    return problem(CConsole::kExitFailed, "could not make the request for " + name);
-  for (std::size_t i = 0; i < inputs.size(); ++i) {
-    if (!CJsonParams(factory_).append(signature.inputs[i], inputs[i], *request->params(), name,
-                                      error))
-      return problem(CConsole::kExitFailed,
-                     "the values do not fit the agent's signature: " + error);
-  }
-  std::string block;
-  if (CRequestBlock::make(iface, *request, block, error) != CRequestBlock::kMade)
-    return problem(CConsole::kExitFailed, error);
-
   ec::EC code = 0;
-  std::string reply_bytes;
-  auto on_frame = [&](const CAgentClient::Frame& frame) {
-    code = frame.code;
-    reply_bytes = frame.reply;
-  };
-  if (!client_.call(block, on_frame, error)) return problem(CConsole::kExitFailed, error);
-  Released<rpc::IReply> reply(factory_.create_reply(nullptr, 0));
-  if (!reply_bytes.empty()) {
-    if (!reply || !reply->parse(reply_bytes.data(), reply_bytes.size()))
-      return problem(CConsole::kExitFailed, "the agent sent a reply that cannot be read");
-    code = reply->code();
-  }
-  if (!code_ok(code)) {
+  int status = caller_.invoke(method, inputs, results, code, input_type);
+  if (code != 0) {
     if (failure == nullptr) return printer_.failure(method, code);
     *failure = code;  // the caller decides what the code means
-    return CConsole::kExitFailed;
+    return status;
   }
-  if (reply_bytes.empty() || reply->results() == nullptr ||
-      reply->results()->count() != signature.outputs.size())
-    return problem(CConsole::kExitFailed, "the agent's reply to " + name + " has no results");
-  Json::Value values;
-  std::istringstream text(
-      CJsonParams::results_to_json(signature.outputs, *reply->results()).text());
-  Json::CharReaderBuilder builder;
-  if (!Json::parseFromStream(builder, text, &values, &error) || !values.isArray())
-    return problem(CConsole::kExitFailed, "the agent's reply to " + name + " cannot be read");
-  for (std::size_t i = 0; i < signature.outputs.size(); ++i) {
-    Result r{values[static_cast<Json::ArrayIndex>(i)], signature.outputs[i]};
-    CMonitorPrinter::put_back_amounts(r.type, r.value);
-    results.push_back(r);
-  }
-  return CConsole::kExitOk;
-}
-
-int CMonitorCommand::problem(int status, const std::string& text) {
-  err_ << kProgram << text << std::endl;
+  for (Result& r : results) CMonitorPrinter::put_back_amounts(r.type, r.value);
   return status;
 }
 

@@ -16,8 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "console/CAgentClient.h"
-#include "console/CDirectory.h"
+#include "console/CMethodCaller.h"
 #include "console/CMonitorArgs.h"
 #include "console/CMonitorPrinter.h"
 #include "console/TypeNode.h"
@@ -28,7 +27,9 @@ namespace console {
 class CMonitorCommand {
  public:
   CMonitorCommand(rpc::IRpcFactory& factory, std::ostream& out, std::ostream& err)
-      : factory_(factory), out_(out), err_(err), printer_(out, err) {}
+      : out_(out),
+        caller_(factory, err, CMonitorArgs::kInterface, "system_rad"),
+        printer_(out, err) {}
   CMonitorCommand(const CMonitorCommand&) = delete;
   CMonitorCommand& operator=(const CMonitorCommand&) = delete;
 
@@ -39,10 +40,7 @@ class CMonitorCommand {
 
  private:
   // One output of a call: its value (amounts already put back) and type.
-  struct Result {
-    Json::Value value;
-    TypeNode type;
-  };
+  typedef CMethodCaller::Result Result;
 
   int power(const CMonitorArgs::Action& action);
   int config_get(const CMonitorArgs::Action& action);
@@ -58,13 +56,9 @@ class CMonitorCommand {
   int invoke(const std::string& method, const std::vector<Json::Value>& inputs,
              std::vector<Result>& results, ec::EC* failure = nullptr,
              TypeNode* input_type = nullptr);
-  int problem(int status, const std::string& text);
 
-  rpc::IRpcFactory& factory_;
   std::ostream& out_;
-  std::ostream& err_;
-  CAgentClient client_;
-  CDirectory directory_;
+  CMethodCaller caller_;
   CMonitorPrinter printer_;
 };
 

@@ -4,6 +4,7 @@
 
 #include "console/CConsole.h"
 #include "console/COrderedJson.h"
+#include "console/CTextTable.h"
 #include "system_rad/RadCodes.h"
 #include "system_rad_rpc/RadRecords.h"
 
@@ -86,25 +87,6 @@ COrderedJson json_of(const TypeNode& type, const Json::Value& value) {
   }
 }
 
-void print_table(std::ostream& out, const std::vector<std::string>& head,
-                 const std::vector<std::vector<std::string>>& rows) {
-  std::vector<std::size_t> width(head.size());
-  for (std::size_t c = 0; c < head.size(); ++c) width[c] = head[c].size();
-  for (const auto& row : rows)
-    for (std::size_t c = 0; c < row.size() && c < width.size(); ++c)
-      if (row[c].size() > width[c]) width[c] = row[c].size();
-  auto line = [&](const std::vector<std::string>& cells) {
-    std::string text;
-    for (std::size_t c = 0; c < cells.size(); ++c) {
-      text += cells[c];
-      if (c + 1 < cells.size()) text += std::string(width[c] - cells[c].size() + 2, ' ');
-    }
-    out << text << "\n";
-  };
-  line(head);
-  for (const auto& row : rows) line(row);
-}
-
 }  // namespace
 
 void CMonitorPrinter::put_back_amounts(const TypeNode& type, Json::Value& value) {
@@ -140,7 +122,7 @@ void CMonitorPrinter::records(const std::string& resource, const TypeNode& type,
     cells.push_back(line);
   }
   out_ << resource << "\n";
-  print_table(out_, type.field_names, cells);
+  CTextTable::print(out_, type.field_names, cells);
 }
 
 void CMonitorPrinter::history(const std::string& resource, const TypeNode& type,

@@ -69,6 +69,20 @@ TEST(CCommandLineTest, ReadsTheLogsLimit) {
   }
 }
 
+TEST(CCommandLineTest, WebHandsItsWordsOverAndTheUsageListsIt) {
+  CCommandLine::Options options;
+  std::string error;
+  ASSERT_TRUE(CCommandLine::parse({"--socket", "/s", "web", "vhosts", "apache", "--json"},
+                                  kDefaultDir, options, error))
+      << error;
+  EXPECT_EQ("web", options.command);
+  EXPECT_EQ((std::vector<std::string>{"vhosts", "apache", "--json"}), options.args);
+
+  const std::string usage = CCommandLine::usage(kDefaultDir);
+  EXPECT_NE(std::string::npos, usage.find("[--socket PATH] web COMMAND")) << usage;
+  EXPECT_NE(std::string::npos, usage.find("(see agentctl web --help)")) << usage;
+}
+
 TEST(CCommandLineTest, RefusesBadCommandLines) {
   static const struct {
     std::vector<std::string> argv;

@@ -1,9 +1,8 @@
 // agentctl driving a real agent_host that has loaded the test plug-in.
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <memory>
 #include <string>
@@ -12,6 +11,7 @@
 #include "test_support/CHostProcess.h"
 #include "test_support/TempDir.h"
 #include "test_support/test_paths.h"
+#include "tests/e2e/SharedHost.h"
 
 namespace {
 
@@ -21,51 +21,24 @@ struct Outcome {
   std::string err;
 };
 
-// The lines of `text`, without their line feeds.
-std::vector<std::string> lines(const std::string& text) {
-  std::vector<std::string> result;
-  std::string::size_type start = 0;
-  while (start < text.size()) {
-    std::string::size_type end = text.find('\n', start);
-    if (end == std::string::npos) end = text.size();
-    result.push_back(text.substr(start, end - start));
-    start = end + 1;
-  }
-  return result;
-}
-
 class AgentctlTest : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() {
-    dir_ = new test_support::TempDir();
-    host_ = new test_support::CHostProcess(dir_->file("host.log"));
-    if (!host_->start(std::string(AGENT_BIN_DIR) + "/agent_host", dir_->path(), AGENT_LIB_DIR,
-                      "test_iface")) {
-      start_error_ = new std::string(host_->error() + "\n" + host_->log_text());
-    }
-  }
-
+  static void SetUpTestSuite() { shared_ = new SharedHost("test_iface"); }
   static void TearDownTestSuite() {
-    EXPECT_EQ(0, host_->stop());
-    delete host_;
-    delete dir_;
-    delete start_error_;
-    start_error_ = nullptr;
+    delete shared_;
+    shared_ = nullptr;
   }
-
-  void SetUp() override {
-    ASSERT_EQ(nullptr, start_error_) << *start_error_;
-  }
+  void SetUp() override { ASSERT_EQ("", shared_->start_error()); }
 
   // Runs agentctl on the host's socket (unless the arguments name another).
   static Outcome agentctl(std::vector<std::string> args, bool own_socket = true) {
-    if (own_socket) args.insert(args.begin(), {"--socket", host_->socket_path()});
+    if (own_socket) args.insert(args.begin(), {"--socket", shared_->host().socket_path()});
     args.insert(args.begin(), std::string(AGENT_BIN_DIR) + "/agentctl");
     std::vector<char*> argv;
     for (std::string& arg : args) argv.push_back(&arg[0]);
     argv.push_back(nullptr);
-    std::string out_path = dir_->file("agentctl.out");
-    std::string err_path = dir_->file("agentctl.err");
+    std::string out_path = shared_->dir().file("agentctl.out");
+    std::string err_path = shared_->dir().file("agentctl.err");
     int out_fd = ::open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
     int err_fd = ::open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
     Outcome run;
@@ -85,20 +58,16 @@ class AgentctlTest : public ::testing::Test {
     return run;
   }
 
-  static test_support::TempDir* dir_;
-  static test_support::CHostProcess* host_;
-  static std::string* start_error_;
+  static SharedHost* shared_;
 };
 
-test_support::TempDir* AgentctlTest::dir_ = nullptr;
-test_support::CHostProcess* AgentctlTest::host_ = nullptr;
-std::string* AgentctlTest::start_error_ = nullptr;
+SharedHost* AgentctlTest::shared_ = nullptr;
 
 TEST_F(AgentctlTest, ListShowsTheInterfaceAndItsMethodsInUtf8) {
   Outcome run = agentctl({"list"});
   ASSERT_EQ(0, run.status) << run.err;
   EXPECT_EQ("", run.err);
-  std::vector<std::string> shown = lines(run.out);
+  std::vector<std::string> shown = lines_of(run.out);
   ASSERT_FALSE(shown.empty());
   EXPECT_EQ("ITestIface  5b0e6f3c-2a41-4c8e-9d17-0c6a2f4e8b91  测试接口", shown[0]);
   static const char* const methods[] = {
@@ -153,7 +122,7 @@ TEST_F(AgentctlTest, IntermediateRepliesComeBeforeTheFinal) {
       R"({"id":3,"name":"record-3","size":3000}]]})",
       R"({"code":"0x98FF0000","ok":true,"results":[[{"id":4,"name":"record-4","size":4000}]]})",
   };
-  EXPECT_EQ(expected, lines(run.out));
+  EXPECT_EQ(expected, lines_of(run.out));
 }
 
 TEST_F(AgentctlTest, FailuresExitWithOne) {
@@ -178,8 +147,7 @@ TEST_F(AgentctlTest, UsageErrorsExitWithTwoAndCallNothing) {
       {{"call", "ITestIface", "echo_u32", "1", "2"}, "takes 1 argument(s)"},
       {{"call", "ITestIface", "echo_u32", "4294967296"}, "argument 1: expects an integer"},
       {{"call", "ITestIface", "echo_text", "plain"}, "argument 1 is not valid JSON"},
-      {{"call", "ITestIface", "echo_record", R"({"id":1,"name":"a"})"},
-       "missing field \"size\""},
+      {{"call", "ITestIface", "echo_record", R"({"id":1,"name":"a"})"}, "missing field \"size\""},
       {{"call", "ITestIface"}, "needs an interface and a method"},
       {{"frobnicate"}, "unknown command"},
   };
@@ -209,7 +177,7 @@ TEST_F(AgentctlTest, StatusWithoutACloudCenterObjectLeavesThatMemberOut) {
 }
 
 TEST_F(AgentctlTest, UnreachableSocketExitsWithTwo) {
-  std::string missing = dir_->file("no/such.sock");
+  std::string missing = shared_->dir().file("no/such.sock");
   Outcome run = agentctl({"--socket", missing, "list"}, false);
   EXPECT_EQ(2, run.status);
   EXPECT_EQ("", run.out);

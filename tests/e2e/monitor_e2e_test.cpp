@@ -18,6 +18,7 @@
 #include "test_support/TempDir.h"
 #include "test_support/test_paths.h"
 #include "tests/e2e/ParsedJson.h"
+#include "tests/e2e/SharedHost.h"
 
 namespace {
 
@@ -31,14 +32,6 @@ unsigned long long mem_total_bytes() {
   while (in >> word)
     if (word == "MemTotal:" && in >> kb) break;
   return kb * 1024;
-}
-
-std::vector<std::string> lines_of(const std::string& text) {
-  std::vector<std::string> lines;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);)
-    if (!line.empty()) lines.push_back(line);
-  return lines;
 }
 
 class MonitorTest : public ::testing::Test {

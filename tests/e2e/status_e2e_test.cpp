@@ -13,6 +13,7 @@
 #include "test_support/TempDir.h"
 #include "test_support/test_paths.h"
 #include "tests/e2e/ParsedJson.h"
+#include "tests/e2e/SharedHost.h"
 
 namespace {
 
@@ -24,41 +25,31 @@ const char kCenter[] = "center.example.com:8443";
 class StatusTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    dir_ = new test_support::TempDir();
-    dir_->write("config.xml",
-                "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Data>\n"
-                "  <var name=\"cloud_center\" value=\"" +
-                    std::string(kCenter) + "\"/>\n</Data>\n");
-    host_ = new test_support::CHostProcess(dir_->file("host.log"));
-    if (!host_->start(std::string(AGENT_BIN_DIR) + "/agent_host", dir_->path(), AGENT_LIB_DIR,
-                      "test_iface,broken_test,cloud_test")) {
-      start_error_ = new std::string(host_->error() + "\n" + host_->log_text());
-    }
+    shared_ =
+        new SharedHost("test_iface,broken_test,cloud_test", [](const test_support::TempDir& dir) {
+          dir.write("config.xml",
+                    "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Data>\n"
+                    "  <var name=\"cloud_center\" value=\"" +
+                        std::string(kCenter) + "\"/>\n</Data>\n");
+        });
   }
   static void TearDownTestSuite() {
-    EXPECT_EQ(0, host_->stop());
-    delete host_;
-    delete dir_;
-    delete start_error_;
-    start_error_ = nullptr;
+    delete shared_;
+    shared_ = nullptr;
   }
-  void SetUp() override { ASSERT_EQ(nullptr, start_error_) << *start_error_; }
+  void SetUp() override { ASSERT_EQ("", shared_->start_error()); }
 
   static CProgram::Outcome agentctl(const std::vector<std::string>& args) {
     std::vector<std::string> argv = {std::string(AGENT_BIN_DIR) + "/agentctl", "--socket",
-                                     host_->socket_path()};
+                                     shared_->host().socket_path()};
     argv.insert(argv.end(), args.begin(), args.end());
-    return CProgram::run(argv, dir_->path());
+    return CProgram::run(argv, shared_->dir().path());
   }
 
-  static test_support::TempDir* dir_;
-  static test_support::CHostProcess* host_;
-  static std::string* start_error_;
+  static SharedHost* shared_;
 };
 
-test_support::TempDir* StatusTest::dir_ = nullptr;
-test_support::CHostProcess* StatusTest::host_ = nullptr;
-std::string* StatusTest::start_error_ = nullptr;
+SharedHost* StatusTest::shared_ = nullptr;
 
 TEST_F(StatusTest, JsonNamesEveryPluginTheObjectsAndTheCloudCenter) {
   CProgram::Outcome run = agentctl({"status"});
@@ -78,8 +69,8 @@ TEST_F(StatusTest, JsonNamesEveryPluginTheObjectsAndTheCloudCenter) {
   }
 
   Json::Value status = parsed(run.out);
-  EXPECT_EQ(dir_->path(), status["install_dir"].asString());
-  EXPECT_EQ(host_->socket_path(), status["socket"].asString());
+  EXPECT_EQ(shared_->dir().path(), status["install_dir"].asString());
+  EXPECT_EQ(shared_->host().socket_path(), status["socket"].asString());
   const Json::Value& plugins = status["plugins"];
   ASSERT_EQ(3u, plugins.size()) << run.out;
   EXPECT_EQ("libtest_iface_linux.so", plugins[0]["file"].asString());
@@ -119,8 +110,8 @@ TEST_F(StatusTest, TextFormShowsTheSameForAPerson) {
   CProgram::Outcome run = agentctl({"status", "--text"});
   ASSERT_EQ(0, run.status) << run.err;
   const std::string lines[] = {
-      "install dir:   " + dir_->path() + "\n",
-      "socket:        " + host_->socket_path() + "\n",
+      "install dir:   " + shared_->dir().path() + "\n",
+      "socket:        " + shared_->host().socket_path() + "\n",
       "plug-in:       libtest_iface_linux.so (loaded)\n"
       "  entry:       rpc_ireal_ITestIface  init 0x98FF0000\n"
       "  interface:   ITestIface\n"

@@ -33,54 +33,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Three enabled sites, each chosen where our reading and the server's meet
-// or differ by design: a name-based site beside Debian's default one, a
-// site whose name has no domain marker, and one bound to an address, named
-// with a port and rooted relative to the configuration directory.
-struct Site {
-  const char* file;
-  const char* conf;
-  const char* ip;
-  const char* port;
-  const char* server_name;  // as the server reports it
-  const char* our_name;     // as the manager reports it
-  const char* root;
-};
-const Site kSites[] = {
-    {"alpha.conf",
-     "<VirtualHost *:80>\n  ServerName www.alpha.com\n  DocumentRoot /var/www/alpha\n"
-     "</VirtualHost>\n",
-     "*", "80", "www.alpha.com", "www.alpha.com", "/var/www/alpha"},
-    // Names without a domain marker become "*:" + port: a difference by design.
-    {"beta.conf",
-     "<VirtualHost *:8081>\n  ServerName intranet.beta\n  DocumentRoot \"/var/www/beta/\"\n"
-     "</VirtualHost>\n",
-     "*", "8081", "intranet.beta", "*:8081", "/var/www/beta"},
-    {"gamma.conf",
-     "<virtualhost 127.0.0.1:8083>\n  servername shop.gamma.net:80\n"
-     "  documentroot ../../var/www/gamma\n</virtualhost>\n",
-     "127.0.0.1", "8083", "shop.gamma.net", "shop.gamma.net", "/var/www/gamma"},
-};
-
-bool enable_sites() {
-  std::string ports = read_file("/etc/apache2/ports.conf");
-  for (const Site& site : kSites) {
-    const std::string available = std::string("/etc/apache2/sites-available/") + site.file;
-    const std::string enabled = std::string("/etc/apache2/sites-enabled/") + site.file;
-    std::error_code error;
-    fs::create_directories(site.root, error);
-    if (error || !write_file(available, site.conf) ||
-        !write_file(std::string(site.root) + "/index.html", std::string(site.file) + "\n"))
-      return false;
-    fs::remove(enabled, error);
-    fs::create_symlink(std::string("../sites-available/") + site.file, enabled, error);
-    if (error) return false;
-    const std::string listen = std::string("Listen ") + site.port + "\n";
-    if (ports.find(listen) == std::string::npos) ports += listen;
-  }
-  return write_file("/etc/apache2/ports.conf", ports);
-}
-
 const ServerVhost* find_server_vhost(const std::vector<ServerVhost>& hosts,
                                      const std::string& file) {
   for (const ServerVhost& host : hosts)
@@ -125,7 +77,7 @@ TEST_F(RealApacheTest, VirtualHostsAgreeWithTheServer) {
   }
   // Debian's default site has no ServerName: the server answers for it
   // under the host's name, we do not list it.
-  EXPECT_EQ(sizeof kSites / sizeof kSites[0], ours.size());
+  EXPECT_EQ(kSites.size(), ours.size());
   bool default_site = false;
   for (const ServerVhost& host : server)
     default_site |= host.is_default && host.port == "80" &&

@@ -5,6 +5,7 @@
 #include <sys/mount.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/utsname.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -30,6 +31,7 @@ namespace {
 namespace fs = std::filesystem;
 
 const int kPageWaitSeconds = 30;
+const int kMapWaitSeconds = 30;
 // The server's run, lock and log directories of its envvars file, on tmpfs.
 const char* const kServerDirs[] = {"/run/apache2", "/run/lock", "/run/lock/apache2",
                                    "/var/log/apache2"};
@@ -94,8 +96,7 @@ std::string prepare_world(const std::string& temp_dir) {
   }
   for (const char* dir : kServerDirs)
     if (::mkdir(dir, 0755) != 0) return failed(std::string("making ") + dir);
-  if (::mkdir("/var/www/html", 0755) != 0 ||
-      !write_file("/var/www/html/index.html", "the default site\n"))
+  if (::mkdir("/var/www/html", 0755) != 0 || !write_file("/var/www/html/index.html", kPage))
     return failed("making the default site");
 
   g_world.install_dir = temp_dir + "/install";
@@ -111,7 +112,7 @@ std::string prepare_world(const std::string& temp_dir) {
 
   const test_support::CProgram::Outcome started = control({"start"});
   if (started.status != 0) return "the server did not start: " + started.out + started.err;
-  if (wait_for_page("localhost", 80, "the default site\n") != "the default site\n")
+  if (wait_for_page("localhost", 80, kPage) != kPage)
     return "the server started but serves no page on 127.0.0.1:80";
   return "";
 }
@@ -120,6 +121,81 @@ test_support::CProgram::Outcome control(const std::vector<std::string>& args) {
   std::vector<std::string> argv{kControl};
   argv.insert(argv.end(), args.begin(), args.end());
   return test_support::CProgram::run(argv, g_world.scratch_dir);
+}
+
+void server_version(std::string& version, std::string& arch) {
+  const test_support::CProgram::Outcome report = control({"-V"});
+  std::smatch m;
+  static const std::regex version_line(R"(Server version: Apache/(\d+\.\d+)\.)");
+  static const std::regex arch_line(R"(Architecture:\s+(\S+))");
+  if (std::regex_search(report.out, m, version_line)) version = m[1];
+  if (std::regex_search(report.out, m, arch_line)) arch = m[1];
+}
+
+std::string module_path(const std::string& version, const std::string& arch) {
+  utsname host;
+  const bool native = ::uname(&host) != 0 ||
+                      std::string(host.machine).find("64") == std::string::npos || arch == "64-bit";
+  return g_world.install_dir + "/" + (native ? "" : "x86/") + kModuleName + "_" + version + ".so";
+}
+
+std::string build_module(const std::string& target) {
+  const test_support::CProgram::Outcome built =
+      test_support::CProgram::run({kApxs, "-c", g_world.module_source}, g_world.scratch_dir);
+  if (built.status != 0) return "building the module: " + built.out + built.err;
+  std::error_code error;
+  fs::create_directories(fs::path(target).parent_path(), error);
+  fs::copy_file(g_world.scratch_dir + "/.libs/noop_module.so", target,
+                fs::copy_options::overwrite_existing, error);
+  if (error) return "copying the module to " + target + ": " + error.message();
+  return "";
+}
+
+bool server_maps(const std::string& file) {
+  const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(kMapWaitSeconds);
+  do {
+    const std::string pid = read_file("/run/apache2/apache2.pid");
+    if (!pid.empty() && read_file("/proc/" + pid.substr(0, pid.find('\n')) + "/maps").find(file) !=
+                            std::string::npos)
+      return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  } while (std::chrono::steady_clock::now() < give_up);
+  return false;
+}
+
+const std::vector<Site> kSites = {
+    {"alpha.conf",
+     "<VirtualHost *:80>\n  ServerName www.alpha.com\n  DocumentRoot /var/www/alpha\n"
+     "</VirtualHost>\n",
+     "*", "80", "www.alpha.com", "www.alpha.com", "/var/www/alpha"},
+    // Names without a domain marker become "*:" + port: a difference by design.
+    {"beta.conf",
+     "<VirtualHost *:8081>\n  ServerName intranet.beta\n  DocumentRoot \"/var/www/beta/\"\n"
+     "</VirtualHost>\n",
+     "*", "8081", "intranet.beta", "*:8081", "/var/www/beta"},
+    {"gamma.conf",
+     "<virtualhost 127.0.0.1:8083>\n  servername shop.gamma.net:80\n"
+     "  documentroot ../../var/www/gamma\n</virtualhost>\n",
+     "127.0.0.1", "8083", "shop.gamma.net", "shop.gamma.net", "/var/www/gamma"},
+};
+
+bool enable_sites() {
+  std::string ports = read_file("/etc/apache2/ports.conf");
+  for (const Site& site : kSites) {
+    const std::string available = std::string("/etc/apache2/sites-available/") + site.file;
+    const std::string enabled = std::string("/etc/apache2/sites-enabled/") + site.file;
+    std::error_code error;
+    fs::create_directories(site.root, error);
+    if (error || !write_file(available, site.conf) ||
+        !write_file(std::string(site.root) + "/index.html", std::string(site.file) + "\n"))
+      return false;
+    fs::remove(enabled, error);
+    fs::create_symlink(std::string("../sites-available/") + site.file, enabled, error);
+    if (error) return false;
+    const std::string listen = std::string("Listen ") + site.port + "\n";
+    if (ports.find(listen) == std::string::npos) ports += listen;
+  }
+  return write_file("/etc/apache2/ports.conf", ports);
 }
 
 std::string wait_for_page(const std::string& host, int port, const std::string& expected) {

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,10 @@ const char kControl[] = "/usr/sbin/apache2ctl";
 const char kApxs[] = "/usr/bin/apxs";
 const char kWebRoot[] = "/var/www";
 const char kMainConf[] = "/etc/apache2/apache2.conf";
+// The filter module's name; its file is <install dir>/[x86/]<name>_<version>.so.
+const char kModuleName[] = "zelmor_apache_filter";
+// The page Debian's default site serves.
+const char kPage[] = "the default site\n";
 
 // Set before the tests run. Every test skips with the first when the machine
 // lacks what they need (root, namespaces, the server's packages), and fails
@@ -58,6 +63,35 @@ std::string prepare_world(const std::string& temp_dir);
 
 // Runs the server's control program with `args`.
 test_support::CProgram::Outcome control(const std::vector<std::string>& args);
+
+// "2.4" and "64-bit" from the server's own -V report; empty when unreported.
+void server_version(std::string& version, std::string& arch);
+// Where the manager looks for the filter module for this host and server:
+// the x86/ directory for a 32-bit server on a 64-bit machine.
+std::string module_path(const std::string& version, const std::string& arch);
+// Builds the no-op module with the server's own build tool and puts it at
+// `target`. Empty on success, else the reason.
+std::string build_module(const std::string& target);
+// True when the server's main process has `file` mapped, waiting for a
+// while after a restart.
+bool server_maps(const std::string& file);
+
+// Sites the tests enable beside Debian's default one, each chosen where the
+// manager's reading and the server's meet or differ by design.
+struct Site {
+  const char* file;
+  const char* conf;
+  const char* ip;
+  const char* port;
+  const char* server_name;  // as the server reports it
+  const char* our_name;     // as the manager reports it
+  const char* root;
+};
+extern const std::vector<Site> kSites;
+// Writes kSites into sites-available/, links them from sites-enabled/, gives
+// each a page naming its file and adds their ports to ports.conf. The
+// server is not restarted. False on failure.
+bool enable_sites();
 
 // Polls test_support::http_get_page until it returns `expected`, for a generous while (a
 // graceful restart replaces the workers in the background). The last body.

@@ -21,18 +21,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// "1.22" and "64-bit": the version the executable reports and the word size
-// the file-type utility reports for it.
-void executable_version(std::string& version, std::string& arch) {
-  static const std::regex version_line(R"(nginx version: nginx/(\d+)\.(\d+)\.)");
-  static const std::regex elf_class(R"(ELF (\d+-bit) )");
-  std::smatch m;
-  const test_support::CProgram::Outcome reported = run({g_world.executable(), "-v"});
-  if (std::regex_search(reported.err, m, version_line)) version = m[1].str() + "." + m[2].str();
-  const test_support::CProgram::Outcome type = run({"/usr/bin/file", "--", g_world.executable()});
-  if (std::regex_search(type.out, m, elf_class)) arch = m[1];
-}
-
 // The profile the build's own configure arguments call for: the file
 // locations unchanged, the body temp path as "--temp-path=" its parent.
 std::string expected_profile() {

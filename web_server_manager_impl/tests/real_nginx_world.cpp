@@ -103,6 +103,7 @@ std::string listen_on_loopback(const fs::path& file, bool v6) {
 
 std::string listen_on_loopback(const fs::path& tree) {
   const bool v6 = loopback_v6_available();
+  g_world.ipv6 = v6;
   std::error_code error;
   for (fs::recursive_directory_iterator it(tree, error), end; !error && it != end;
        it.increment(error)) {
@@ -239,6 +240,16 @@ std::string md5_of(const std::string& path) {
   const test_support::CProgram::Outcome sum = run({"/usr/bin/md5sum", "--", path});
   if (sum.status != 0 || sum.out.size() < 32) return "";
   return sum.out.substr(0, 32);
+}
+
+void executable_version(std::string& version, std::string& arch) {
+  static const std::regex version_line(R"(nginx version: nginx/(\d+)\.(\d+)\.)");
+  static const std::regex elf_class(R"(ELF (\d+-bit) )");
+  std::smatch m;
+  const test_support::CProgram::Outcome reported = run({g_world.executable(), "-v"});
+  if (std::regex_search(reported.err, m, version_line)) version = m[1].str() + "." + m[2].str();
+  const test_support::CProgram::Outcome type = run({"/usr/bin/file", "--", g_world.executable()});
+  if (std::regex_search(type.out, m, elf_class)) arch = m[1];
 }
 
 std::string http_get() { return test_support::http_get_page("localhost", 80); }

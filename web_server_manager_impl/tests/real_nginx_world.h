@@ -33,6 +33,7 @@ struct World {
   std::string install_dir;  // I: the working directory of the tests
   std::string scratch_dir;  // command output, the pristine executable
   std::string original;     // a copy of the executable as the package ships it
+  bool ipv6 = false;        // whether "[::]:" listens became "[::1]:" (else commented out)
   std::string executable() const { return prefix + "/sbin/nginx"; }
   std::string pid_file() const { return prefix + "/logs/nginx.pid"; }
   // The log of the test updater: one line of arguments per run.
@@ -63,6 +64,9 @@ std::string prepare_world(const std::string& temp_dir);
 
 // Runs `argv` with its output kept in the scratch directory.
 test_support::CProgram::Outcome run(const std::vector<std::string>& argv);
+// "1.22" and "64-bit": the version the executable reports and the word size
+// the file-type utility reports for it; left empty when unreported.
+void executable_version(std::string& version, std::string& arch);
 // The MD5 of a file as md5sum reports it (32 hex digits), "" on failure.
 std::string md5_of(const std::string& path);
 
