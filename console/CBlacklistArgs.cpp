@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <limits>
 
+#include "console/decimal.h"
 #include "platform/ipfilter/CIpRange.h"
 #include "utility/CIpText.h"
 
@@ -16,15 +17,11 @@ const char kTimeoutOption[] = "--timeout";
 
 // A number from 1 to the largest u32, digits only.
 bool parse_timeout(const std::string& text, std::uint32_t& out) {
-  const std::uint64_t kMax = std::numeric_limits<std::uint32_t>::max();
   std::uint64_t value = 0;
-  for (char c : text) {
-    if (c < '0' || c > '9') return false;
-    value = value * 10 + static_cast<std::uint64_t>(c - '0');
-    if (value > kMax) return false;
-  }
+  if (!parse_decimal(text, std::numeric_limits<std::uint32_t>::max(), value) || value == 0)
+    return false;
   out = static_cast<std::uint32_t>(value);
-  return !text.empty() && value > 0;
+  return true;
 }
 
 bool fail(const std::string& text, std::string& error) {
@@ -36,9 +33,9 @@ bool fail(const std::string& text, std::string& error) {
 // one message, what the agent would refuse (post gets no answer at all).
 bool filterable(const std::string& range, const rpc::IpScope& scope, std::string& error) {
   if (ipfilter::CIpRange::valid(scope.start_ip, scope.end_ip)) return true;
-  return fail("the packet filter refuses range \"" + range +
-                  "\": it would block the whole address space",
-              error);
+  return fail(
+      "the packet filter refuses range \"" + range + "\": it would block the whole address space",
+      error);
 }
 
 // del: RANGE. add and post (`adding`): RANGE [--timeout S], in either order,
@@ -120,8 +117,7 @@ bool parse_switch(const std::string& verb, const std::vector<std::string>& args,
 
 }  // namespace
 
-bool CBlacklistArgs::parse(const std::vector<std::string>& args, Action& out,
-                           std::string& error) {
+bool CBlacklistArgs::parse(const std::vector<std::string>& args, Action& out, std::string& error) {
   out = Action();
   for (const std::string& arg : args) {
     if (arg == "--help" || arg == "-h") return true;

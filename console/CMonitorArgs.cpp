@@ -1,7 +1,8 @@
 #include "console/CMonitorArgs.h"
 
-#include <cerrno>
-#include <cstdlib>
+#include <cstdint>
+
+#include "console/decimal.h"
 
 namespace console {
 
@@ -33,13 +34,6 @@ bool is_resource(const std::string& word) {
 
 bool has_word(const std::string& list, const std::string& word) {
   return (" " + list + " ").find(" " + word + " ") != std::string::npos;
-}
-
-bool parse_number(const std::string& text, unsigned long long max, unsigned long long& out) {
-  if (text.empty() || text.size() > 10 || text.find_first_not_of("0123456789") != std::string::npos)
-    return false;
-  out = std::strtoull(text.c_str(), nullptr, 10);
-  return out <= max;
 }
 
 bool parse_on_off(const std::string& word, bool& on) {
@@ -79,8 +73,8 @@ bool parse_set_options(const std::vector<std::string>& words, std::size_t from,
       out.fields[option->field] = on ? 1 : 0;
       continue;
     }
-    unsigned long long number = 0;
-    if (!parse_number(value, 0xFFFFFFFFull, number)) {
+    std::uint64_t number = 0;
+    if (!parse_decimal(value, 0xFFFFFFFFu, number)) {
       error = flag + " takes a number from 0 to 4294967295, not \"" + value + "\"";
       return false;
     }
@@ -119,8 +113,8 @@ bool parse_words(const std::vector<std::string>& w, CMonitorArgs::Action& out, s
     }
     out.resource = w[1];
     if (w.size() == 2) return true;
-    unsigned long long limit = 0;
-    if (w.size() == 4 && w[2] == "--limit" && parse_number(w[3], 0xFFFFFFFFull, limit) &&
+    std::uint64_t limit = 0;
+    if (w.size() == 4 && w[2] == "--limit" && parse_decimal(w[3], 0xFFFFFFFFu, limit) &&
         limit > 0) {
       out.limit = static_cast<std::size_t>(limit);
       return true;

@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <limits>
 
+#include "console/decimal.h"
+
 namespace console {
 
 const char CWebArgs::kInterface[] = "IWebServerManager";
@@ -23,15 +25,10 @@ bool is_server(const std::string& word, bool other_too) {
 
 // Digits only, at most the largest u32.
 bool parse_type(const std::string& text, unsigned int& out) {
-  const std::uint64_t kMax = std::numeric_limits<std::uint32_t>::max();
   std::uint64_t value = 0;
-  for (char c : text) {
-    if (c < '0' || c > '9') return false;
-    value = value * 10 + static_cast<std::uint64_t>(c - '0');
-    if (value > kMax) return false;
-  }
+  if (!parse_decimal(text, std::numeric_limits<std::uint32_t>::max(), value)) return false;
   out = static_cast<unsigned int>(value);
-  return !text.empty();
+  return true;
 }
 
 // PATH[:TYPE]: a number after the last colon is the type; without one the
