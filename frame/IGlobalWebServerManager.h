@@ -15,9 +15,9 @@
 #include <string>
 #include <vector>
 
+#include "frame/ApacheVirtualHost.h"
 #include "frame/export.h"
 #include "frame/fwbase.h"
-#include "web_server_manager_impl/ApacheVirtualHost.h"
 
 const char* const kObjWebServerManager = "obj.m.web.server.manager";
 

@@ -42,7 +42,6 @@ const char kServerProcess[] = "httpd";
 const char kDebianServerProcess[] = "apache2";
 const char kPhpFpm[] = "php-fpm";
 const char kRestartScript[] = "./apache_restart.sh";
-const char kPhpHook[] = "/resolve_php_path";
 
 std::string settings_file() { return utility::CUnixHelper::get_zelmor_path() + kSettingsFile; }
 
@@ -55,13 +54,6 @@ std::string main_config_file(const std::string& dir) {
 // bytes that can be read.
 bool read_config(const std::string& path, std::string& content) {
   return utility::read_regular(path, kMaxConfigSize, content);
-}
-
-// The output of `ps -ef`; empty when it cannot be run.
-std::string process_list() {
-  std::string output;
-  if (wsm::run_program({"ps", "-ef"}, &output) < 0) output.clear();
-  return output;
 }
 
 std::string host_machine() {
@@ -91,11 +83,12 @@ bool write_plugin_conf(const std::string& install_dir, const std::string& module
                                        kPluginConfMode, utility::CAtomicFile::ModeRule::kExact);
 }
 
-int run_php_hook(const std::vector<std::string>& arguments, const std::string& dir) {
-  std::vector<std::string> words{utility::CUnixHelper::get_zelmor_path() + kPhpHook, "apache"};
-  words.insert(words.end(), arguments.begin(), arguments.end());
-  if (!dir.empty()) words.push_back(dir);
-  wsm::run_program(words);
+// The PHP hook for Apache; an empty directory is left out of the words
+// rather than passed as "".
+int run_apache_hook(std::vector<std::string> arguments, const std::string& dir) {
+  arguments.insert(arguments.begin(), "apache");
+  if (!dir.empty()) arguments.push_back(dir);
+  wsm::run_php_hook(arguments);
   return 0;
 }
 
@@ -135,7 +128,7 @@ std::string CApacheManager::get_apache_install_path() {
 
 bool CApacheManager::add_apache_plugin() {
   std::lock_guard<std::recursive_mutex> lock(mutex_);
-  std::string processes = process_list();
+  std::string processes = wsm::process_list();
   apache::PsProcess process;
   if (!apache::find_last_process(processes, kServerProcess, process) &&
       !apache::find_last_process(processes, kDebianServerProcess, process))
@@ -150,14 +143,13 @@ bool CApacheManager::add_apache_plugin() {
   if (!apache::choose_layout(exe, layout)) return false;
   // Root runs the control program found beside the executable: it must be
   // as trustworthy as the executable itself.
-  struct stat control;
-  if (::stat(layout.control.c_str(), &control) != 0 || !wsm::trusted_by_root(control)) {
+  if (!wsm::trusted_by_root(layout.control)) {
     std::string text = "Apache: 进程 " + process.pid + " 的控制程序 " + layout.control +
                        " 不存在, 不属于root或可被他人修改, 不采用";
     FW_LOG_FAILURE(this, text.c_str());
     return false;
   }
-  if (layout.refused_with_php_fpm && apache::any_process_with(process_list(), kPhpFpm))
+  if (layout.refused_with_php_fpm && apache::any_process_with(wsm::process_list(), kPhpFpm))
     return false;
 
   std::string settings = settings_file();
@@ -294,7 +286,7 @@ int CApacheManager::set_apache_status(const int&) {
 
 bool CApacheManager::apache_is_running() {
   std::lock_guard<std::recursive_mutex> lock(mutex_);
-  return apache::any_process_with(process_list(), kServerProcess);
+  return apache::any_process_with(wsm::process_list(), kServerProcess);
 }
 
 int CApacheManager::enable_apache_service() {
@@ -317,6 +309,6 @@ int CApacheManager::install_filter_module(const FILE*) {
   return 0;
 }
 
-int install_apache_php_secmod(std::string dir) { return run_php_hook({"1"}, dir); }
+int install_apache_php_secmod(std::string dir) { return run_apache_hook({"1"}, dir); }
 
-int uninstall_apache_php_secmod(std::string dir) { return run_php_hook({"2", "0"}, dir); }
+int uninstall_apache_php_secmod(std::string dir) { return run_apache_hook({"2", "0"}, dir); }

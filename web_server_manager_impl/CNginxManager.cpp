@@ -1,6 +1,5 @@
 #include "web_server_manager_impl/CNginxManager.h"
 
-#include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -18,6 +17,7 @@
 #include "utility/md5wrapper.h"
 #include "web_server_manager_impl/global_config.h"
 #include "web_server_manager_impl/nginx_discovery.h"
+#include "web_server_manager_impl/other_files.h"
 #include "web_server_manager_impl/program.h"
 
 namespace {
@@ -50,10 +50,9 @@ const char kWrappedExecutable[] = "/sbin/.nginx.bin";
 const char kPidFile[] = "/logs/nginx.pid";
 
 // Outside programs, relative to the working directory (the install
-// directory), and the PHP hook below the install directory.
+// directory).
 const char kUpdater[] = "./ZMUpdate";
 const char kFileType[] = "./tool/file";
-const char kPhpHook[] = "/resolve_php_path";
 const char kPhpBundleDir[] = "/phpstudy";
 
 const char* const kSharedMemoryLeftovers[] = {
@@ -95,25 +94,11 @@ bool is_regular(const std::string& path) {
   return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
 }
 
-bool trusted(const std::string& path) {
-  struct stat info;
-  return ::stat(path.c_str(), &info) == 0 && wsm::trusted_by_root(info);
-}
-
 // The first line of a regular file, at most `limit` bytes, trimmed; "" when
 // it cannot be read.
 std::string first_line(const std::string& path, std::size_t limit) {
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) return std::string();
-  struct stat info;
   std::string line;
-  if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) {
-    line.resize(limit);
-    ssize_t got = ::read(fd, &line[0], limit);
-    line.resize(got > 0 ? static_cast<std::size_t>(got) : 0);
-  }
-  ::close(fd);
-  line = line.substr(0, line.find('\n'));
+  if (!other::read_first_line(path, limit, line)) return std::string();
   utility::CStr::trim(line);
   return line;
 }
@@ -144,12 +129,6 @@ std::string report_of(const std::vector<std::string>& words, std::vector<std::st
   return output;
 }
 
-std::string process_list() {
-  std::string output;
-  if (wsm::run_program({"ps", "-ef"}, &output) == -1) output.clear();
-  return output;
-}
-
 void log_failure(const void* where, const std::string& text) {
   FW_LOG_FAILURE(where, ("Nginx: " + text).c_str());
 }
@@ -171,13 +150,6 @@ bool wait_until_gone(pid_t pid) {
     std::this_thread::sleep_for(kExitPoll);
   }
   return true;
-}
-
-int run_php_hook(const std::vector<std::string>& arguments) {
-  std::vector<std::string> words{install_dir() + kPhpHook, "nginx"};
-  words.insert(words.end(), arguments.begin(), arguments.end());
-  wsm::run_program(words);
-  return 0;
 }
 
 }  // namespace
@@ -203,7 +175,7 @@ void CNginxManager::release() {}
 bool CNginxManager::find_nginx_install_path() {
   std::lock_guard<std::recursive_mutex> lock(mutex_);
   std::string pid;
-  if (!nginx::find_master_pid(process_list(), is_directory(kPhpBundleDir), pid)) return false;
+  if (!nginx::find_master_pid(wsm::process_list(), is_directory(kPhpBundleDir), pid)) return false;
   // The link of /proc names the running image itself, never a symbolic
   // link, so no second resolution is needed.
   std::string exe;
@@ -214,7 +186,7 @@ bool CNginxManager::find_nginx_install_path() {
   std::string prefix;
   if (!nginx::prefix_of(exe, prefix)) return false;
   std::string control = prefix + kExecutable;
-  if (!trusted(control)) {
+  if (!wsm::trusted_by_root(control)) {
     log_failure(this, control + " 不存在, 不属于root或可被他人修改, 不采用");
     return false;
   }
@@ -406,7 +378,7 @@ bool CNginxManager::start_nginx_server() {
   std::string prefix = stored_prefix();
   if (prefix.empty()) return false;
   std::string control = prefix + kExecutable;
-  if (!trusted(control)) {
+  if (!wsm::trusted_by_root(control)) {
     log_failure(this, control + " 不存在, 不属于root或可被他人修改, 不启动");
     return false;
   }
@@ -445,6 +417,12 @@ int CNginxManager::restart_nginx() {
 
 int CNginxManager::set_nginx_status(const int&) { return kDone; }
 
-int install_nginx_php_secmod() { return run_php_hook({"1", "null"}); }
+int install_nginx_php_secmod() {
+  wsm::run_php_hook({"nginx", "1", "null"});
+  return 0;
+}
 
-int uninstall_nginx_php_secmod() { return run_php_hook({"2", "0", "null"}); }
+int uninstall_nginx_php_secmod() {
+  wsm::run_php_hook({"nginx", "2", "0", "null"});
+  return 0;
+}

@@ -30,7 +30,7 @@
 
 #include "utility/CStr.h"
 #include "utility/CUnixHelper.h"
-#include "utility/open_regular.h"
+#include "web_server_manager_impl/CLineReader.h"
 #include "web_server_manager_impl/CNginxManager.h"
 
 using utility::CStr;
@@ -45,51 +45,6 @@ const std::size_t kProfileLineMax = 511;
 const std::size_t kConfLineMax = 1024;
 // A server name holding none of these is no usable name.
 const char* const kNameMarkers[] = {"www", ".com", ".cn", ".org", ".net", ".cc"};
-
-// Reads the lines of a regular file, each cut at `limit` bytes.
-class CLineReader {
- public:
-  CLineReader(const std::string& path, std::size_t limit) : limit_(limit) {
-    const int fd = utility::open_regular(path);
-    if (fd < 0) return;
-    file_ = ::fdopen(fd, "r");
-    if (file_ == nullptr) ::close(fd);
-  }
-  ~CLineReader() {
-    if (file_ != nullptr) std::fclose(file_);
-  }
-  CLineReader(const CLineReader&) = delete;
-  CLineReader& operator=(const CLineReader&) = delete;
-
-  bool is_open() const { return file_ != nullptr; }
-
-  // The next line without its line feed; false at the end of the file.
-  bool next(std::string& line) {
-    line.clear();
-    if (file_ == nullptr) return false;
-    bool any = false;
-    int c;
-    while ((c = getc_unlocked(file_)) != EOF) {
-      any = true;
-      if (c == '\n') return true;
-      if (line.size() < limit_) line.push_back(static_cast<char>(c));
-    }
-    return any;
-  }
-
-  // The next line that counts: trimmed, not empty, not a comment.
-  bool next_counted(std::string& line) {
-    while (next(line)) {
-      CStr::trim(line);
-      if (!line.empty() && line[0] != '#') return true;
-    }
-    return false;
-  }
-
- private:
-  std::size_t limit_;
-  FILE* file_ = nullptr;
-};
 
 bool begins_with(const std::string& line, const char* keyword) {
   return ::strncasecmp(line.c_str(), keyword, std::strlen(keyword)) == 0;

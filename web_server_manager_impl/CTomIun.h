@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "web_server_manager_impl/ApacheVirtualHost.h"
+#include "frame/ApacheVirtualHost.h"
 
 class IObj_GlobalConfig;
 

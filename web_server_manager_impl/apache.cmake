@@ -4,6 +4,7 @@ target_sources(web_server_manager_impl PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/CApacheManager.cpp
   ${CMAKE_CURRENT_LIST_DIR}/program.cpp
   ${CMAKE_CURRENT_LIST_DIR}/global_config.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/CLineReader.cpp
   ${CMAKE_CURRENT_LIST_DIR}/apache_discovery.cpp
 )
 # Stand-ins for the outside programs the manager starts, installed at the

@@ -9,7 +9,7 @@
 #include <unordered_set>
 #include <vector>
 
-#include "web_server_manager_impl/ApacheVirtualHost.h"
+#include "frame/ApacheVirtualHost.h"
 
 namespace apache_vhosts {
 

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "utility/open_regular.h"
+#include "web_server_manager_impl/CLineReader.h"
 
 namespace other {
 
@@ -41,17 +42,9 @@ std::string first_line_within(const std::string& path, std::size_t size) {
 
 bool read_first_line(const std::string& path, std::size_t limit, std::string& line) {
   line.clear();
-  int fd = utility::open_regular(path);
-  if (fd < 0) return false;
-  std::FILE* file = ::fdopen(fd, "r");
-  if (file == nullptr) {
-    ::close(fd);
-    return false;
-  }
-  int c;
-  while (line.size() < limit && (c = std::fgetc(file)) != EOF && c != '\n')
-    line.push_back(static_cast<char>(c));
-  std::fclose(file);
+  CLineReader reader(path, limit);
+  if (!reader.is_open()) return false;
+  reader.next(line);
   return true;
 }
 

@@ -11,6 +11,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "utility/CUnixHelper.h"
+
 extern char** environ;
 
 namespace wsm {
@@ -146,12 +148,29 @@ int run_program(const std::vector<std::string>& words, std::string* output, bool
   return run_program(words, options);
 }
 
+void run_php_hook(const std::vector<std::string>& arguments) {
+  std::vector<std::string> words{utility::CUnixHelper::get_zelmor_path() + "/resolve_php_path"};
+  words.insert(words.end(), arguments.begin(), arguments.end());
+  run_program(words);
+}
+
+std::string process_list() {
+  std::string output;
+  if (run_program({"ps", "-ef"}, &output) == -1) output.clear();
+  return output;
+}
+
 bool exited_cleanly(int status) {
   return status != -1 && WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
 bool trusted_by_root(const struct stat& info) {
   return S_ISREG(info.st_mode) && info.st_uid == 0 && (info.st_mode & (S_IWGRP | S_IWOTH)) == 0;
+}
+
+bool trusted_by_root(const std::string& path) {
+  struct stat info;
+  return ::stat(path.c_str(), &info) == 0 && trusted_by_root(info);
 }
 
 bool trusted_process_executable(const std::string& pid, std::string& exe) {

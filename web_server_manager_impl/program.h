@@ -43,6 +43,14 @@ int run_program(const std::vector<std::string>& words, const ProgramOptions& opt
 int run_program(const std::vector<std::string>& words, std::string* output = nullptr,
                 bool quiet_errors = false);
 
+// Runs the PHP security module hook of the install directory
+// ("resolve_php_path") with `arguments` and waits for it; its result is not
+// judged.
+void run_php_hook(const std::vector<std::string>& arguments);
+
+// The output of `ps -ef`; empty when it cannot be run.
+std::string process_list();
+
 // Whether `status` (from run_program) is a normal exit with status 0.
 bool exited_cleanly(int status);
 
@@ -50,6 +58,8 @@ bool exited_cleanly(int status);
 // being a web server's executable: a regular file owned by root that
 // neither its group nor others may write.
 bool trusted_by_root(const struct stat& info);
+// The same for the file at `path` (links followed); false when it is missing.
+bool trusted_by_root(const std::string& path);
 
 // The executable of process `pid` (decimal digits), read from its /proc
 // link: false when it cannot be read, the file was deleted or replaced

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "web_server_manager_impl/ApacheVirtualHost.h"
+#include "frame/ApacheVirtualHost.h"
 
 namespace rpc {
 

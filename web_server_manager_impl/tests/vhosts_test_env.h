@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "web_server_manager_impl/ApacheVirtualHost.h"
+#include "frame/ApacheVirtualHost.h"
 
 namespace vhosts_test {
 

@@ -1,6 +1,7 @@
-// One virtual host as the web server managers report it.
-#ifndef WEB_SERVER_MANAGER_IMPL_APACHEVIRTUALHOST_H_
-#define WEB_SERVER_MANAGER_IMPL_APACHEVIRTUALHOST_H_
+// One virtual host as the web server managers report it, shared by the
+// managers, their service object and the plug-in that publishes it.
+#ifndef FRAME_APACHEVIRTUALHOST_H_
+#define FRAME_APACHEVIRTUALHOST_H_
 
 #include <string>
 
@@ -11,4 +12,4 @@ struct ApacheVirtualHost {
   std::string document_root;  // the site's root, without a trailing slash or backslash
 };
 
-#endif  // WEB_SERVER_MANAGER_IMPL_APACHEVIRTUALHOST_H_
+#endif  // FRAME_APACHEVIRTUALHOST_H_
