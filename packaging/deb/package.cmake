@@ -74,7 +74,6 @@ set(CPACK_INSTALL_CMAKE_PROJECTS
 # The install tree template's placeholders and runtime directories are made
 # by postinst (with their modes), not shipped.
 set(CPACK_PRE_BUILD_SCRIPTS ${deb_dir}/strip_data_dirs.cmake)
-set(CPACK_OUTPUT_FILE_PREFIX ${PROJECT_BINARY_DIR})
 include(CPack)
 
 # `deb`: build what the package holds, then the package.
