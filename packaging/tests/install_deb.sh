@@ -66,7 +66,8 @@ steps() {
   case $case_name in
     upgrade)
       dpkg_run -i /tmp/pkg/v1.deb
-      [ "$(status)" = "install ok installed 1.0.0" ] || fail "not installed: $(status)"
+      [ "$(status)" = "install ok installed $(cat /tmp/pkg/v1.version)" ] ||
+        fail "not installed: $(status)"
       for f in $shipped; do [ -f "$f" ] || fail "$f was not installed"; done
       printf '%s\n' "$prefix" | cmp -s - "$version_file" ||
         fail "$version_file does not name $prefix alone"
@@ -91,7 +92,8 @@ steps() {
       md5sum $data >/tmp/data.md5
 
       dpkg_run -i /tmp/pkg/v2.deb
-      [ "$(status)" = "install ok installed 1.0.1" ] || fail "not upgraded: $(status)"
+      [ "$(status)" = "install ok installed $(cat /tmp/pkg/v2.version)" ] ||
+        fail "not upgraded: $(status)"
       grep -q center.example "$prefix/config.xml" || fail "the upgrade replaced the changed config.xml"
       grep -q 'upgraded default' "$prefix/config/webscan/webscan.xml" ||
         fail "the upgrade did not bring the new webscan.xml the administrator left alone"
@@ -169,7 +171,7 @@ inside() {
   mount -t tmpfs tmpfs "$merged/run"
   mount -t tmpfs -o mode=1777 tmpfs "$merged/tmp"
   mkdir "$merged/tmp/pkg"
-  cp "$dir/v1.deb" "$dir/v2.deb" "$merged/tmp/pkg/"
+  cp "$dir"/v1.* "$dir"/v2.* "$merged/tmp/pkg/"
   cp "$0" "$merged/tmp/install_deb.sh"
   echo "$token" >"$merged/.zelmor_pkg_test"
   chroot "$merged" /usr/bin/env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin LC_ALL=C \
@@ -194,10 +196,12 @@ trap 'rm -rf "$dir"' EXIT
 mkdir "$dir/build"
 deb=$(build_deb "$cpack" "$config" "$dir/build") || exit 1
 cp "$deb" "$dir/v1.deb"
+dpkg-deb -f "$deb" Version >"$dir/v1.version"
+echo "$(cat "$dir/v1.version")+1" >"$dir/v2.version"
 # The next version: the same package with a higher version and a new
 # default in a settings file nobody changed.
 dpkg-deb -R "$deb" "$dir/v2"
-sed -i 's/^Version: .*/Version: 1.0.1/' "$dir/v2/DEBIAN/control"
+sed -i "s/^Version: .*/Version: $(cat "$dir/v2.version")/" "$dir/v2/DEBIAN/control"
 echo '<!-- upgraded default -->' >>"$dir/v2/usr/local/zelmor_agent/config/webscan/webscan.xml"
 (cd "$dir/v2" && find . -path ./DEBIAN -prune -o -type f -printf '%P\0' |
   xargs -0 md5sum >DEBIAN/md5sums)
