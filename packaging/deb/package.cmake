@@ -60,6 +60,11 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 # in lib/ are found through the binaries' $ORIGIN run path.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS_PRIVATE_DIRS .${AGENT_DEB_PREFIX}/lib)
+# Programs the agent runs, which no link shows: iptables and iptables-restore
+# enforce the blacklist, ps and killall find and stop web servers. Without
+# them the agent starts but neither enforces the blacklist nor finds running
+# web servers, hence Recommends.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "iptables, procps, psmisc")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA ${deb_out}/control/conffiles ${deb_out}/control/postinst
     ${deb_out}/control/prerm ${deb_out}/control/postrm)

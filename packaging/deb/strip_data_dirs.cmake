@@ -3,5 +3,5 @@
 # placeholders there. They are left out of the package, which would
 # otherwise own directories full of data; postinst makes them.
 foreach(dir runlog sec_policy tmp)
-  file(REMOVE_RECURSE "${CPACK_TEMPORARY_INSTALL_DIRECTORY}/usr/local/zelmor_agent/${dir}")
+  file(REMOVE_RECURSE "${CPACK_TEMPORARY_INSTALL_DIRECTORY}${CPACK_INSTALL_PREFIX}/${dir}")
 endforeach()
