@@ -30,7 +30,7 @@ install(FILES ${deb_dir}/copyright ${deb_out}/changelog.gz
 # everything under config/), so that an upgrade keeps what the agent or the
 # administrator changed, and the logrotate file. The runtime data (databases,
 # rule files, logs) is not shipped; the maintainer scripts own it.
-file(GLOB_RECURSE settings_files RELATIVE ${PROJECT_SOURCE_DIR}/dist
+file(GLOB_RECURSE settings_files CONFIGURE_DEPENDS RELATIVE ${PROJECT_SOURCE_DIR}/dist
      ${PROJECT_SOURCE_DIR}/dist/config.xml ${PROJECT_SOURCE_DIR}/dist/config/*)
 list(SORT settings_files)
 set(conffiles "/etc/logrotate.d/zelmor-agent\n")
@@ -41,7 +41,6 @@ file(WRITE ${deb_out}/control/conffiles "${conffiles}")
 foreach(script postinst prerm postrm)
   configure_file(${deb_dir}/${script} ${deb_out}/control/${script} COPYONLY)
 endforeach()
-set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/dist)
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME zelmor-agent)
