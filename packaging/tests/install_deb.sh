@@ -14,6 +14,10 @@
 #            ours with an administrator's edit) is kept by install and
 #            purge, and so is an administrator's own file in the install
 #            directory.
+#   systemd  with /run/systemd/system present, install enables and starts
+#            the service, an upgrade stops it before starting it again,
+#            and purge stops it. The systemd tools are stand-ins that record
+#            their calls; in the other cases nothing starts or stops.
 # Needs root; exit status 77 (skipped) when a tool or overlayfs is missing.
 set -eu
 
@@ -38,6 +42,10 @@ steps() {
     dpkg "$@" </dev/null >>"$log" 2>&1 || fail "dpkg $* failed"
   }
   status() { dpkg-query -W -f='${Status} ${Version}' zelmor-agent 2>/dev/null || true; }
+  calls=/tmp/service_calls
+  called() { grep -qx "$1 zelmor-agent.service" "$calls" 2>/dev/null; }
+  # Line number of the first call given, or nothing.
+  line_of() { grep -nx "$1 zelmor-agent.service" "$calls" | head -n1 | cut -d: -f1; }
   shipped="$prefix/bin/agent_host $prefix/bin/agentctl $prefix/bin/cloud_join
     $prefix/lib/libbase_linux.so $prefix/lib/libip_blacklist_linux.so
     $prefix/lib/libweb_server_manager_linux.so $prefix/tool/file $prefix/Restart
@@ -145,7 +153,27 @@ steps() {
           fail "purge should keep the administrator's file and nothing else: $left"
       done
       ;;
+    systemd)
+      mkdir -p /run/systemd/system
+      dpkg_run -i /tmp/pkg/v1.deb
+      called "deb-systemd-helper enable" || fail "install did not enable the service"
+      called "deb-systemd-invoke restart" || fail "install did not start the service"
+      : >"$calls"
+      dpkg_run -i /tmp/pkg/v2.deb
+      stop=$(line_of "deb-systemd-invoke stop")
+      start=$(line_of "deb-systemd-invoke restart")
+      [ -n "$stop" ] && [ -n "$start" ] && [ "$stop" -lt "$start" ] ||
+        fail "the upgrade did not stop the service, then start it: $(cat "$calls")"
+      : >"$calls"
+      dpkg_run -P zelmor-agent
+      called "deb-systemd-invoke stop" || fail "purge did not stop the service"
+      [ ! -e "$prefix" ] || fail "purge left $prefix"
+      ;;
   esac
+  if [ "$case_name" != systemd ] &&
+     grep -E ' (start|restart|stop|enable) ' "$calls" 2>/dev/null; then
+    fail "the service was touched without systemd"
+  fi
   echo "$case_name: as expected"
 }
 
@@ -174,7 +202,13 @@ inside() {
   cp "$dir"/v1.* "$dir"/v2.* "$merged/tmp/pkg/"
   cp "$0" "$merged/tmp/install_deb.sh"
   echo "$token" >"$merged/.zelmor_pkg_test"
-  chroot "$merged" /usr/bin/env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin LC_ALL=C \
+  # Stand-ins for the systemd tools, first on PATH: they record each call.
+  mkdir "$merged/tmp/fakebin"
+  for tool in systemctl deb-systemd-helper deb-systemd-invoke; do
+    printf '#!/bin/sh\necho "${0##*/} $*" >>/tmp/service_calls\n' >"$merged/tmp/fakebin/$tool"
+    chmod 0755 "$merged/tmp/fakebin/$tool"
+  done
+  chroot "$merged" /usr/bin/env -i PATH=/tmp/fakebin:/usr/sbin:/usr/bin:/sbin:/bin LC_ALL=C \
     /bin/sh /tmp/install_deb.sh --steps "$case_name" "$token"
 }
 
@@ -208,7 +242,7 @@ echo '<!-- upgraded default -->' >>"$dir/v2/usr/local/zelmor_agent/config/websca
 dpkg-deb -b "$dir/v2" "$dir/v2.deb" >/dev/null
 
 status=0
-for case_name in upgrade foreign; do
+for case_name in upgrade foreign systemd; do
   unshare -m -p -f -n -i --propagation private "$0" --inside "$case_name" "$dir" || status=$?
   [ "$status" -eq 0 ] || break
 done
