@@ -5,7 +5,7 @@
 # (its dpkg database, /var/log/version_control, /usr/local/zelmor_agent)
 # are never written. /run is an empty tmpfs there, so the package's scripts
 # see no systemd and leave services alone.
-#   install_deb.sh CPACK CPACK_CONFIG
+#   install_deb.sh CPACK CPACK_CONFIG FAKE_WEB_PLUGIN
 # Cases (each on its own overlay):
 #   upgrade  no /var/log/version_control: install writes it; settings the
 #            agent changed and its data (blacklist rule file, databases,
@@ -18,6 +18,12 @@
 #            the service, an upgrade stops it before starting it again,
 #            and purge stops it. The systemd tools are stand-ins that record
 #            their calls; in the other cases nothing starts or stops.
+#   web      with the agent running (the host started by the test, with
+#            the stand-in web server manager in place of the real one),
+#            remove takes the protection out of exactly the servers that
+#            have it, and warns about one whose uninstall fails; with no
+#            agent running, remove warns that protections were left. The
+#            removal succeeds in both.
 # Needs root; exit status 77 (skipped) when a tool or overlayfs is missing.
 set -eu
 
@@ -169,6 +175,55 @@ steps() {
       called "deb-systemd-invoke stop" || fail "purge did not stop the service"
       [ ! -e "$prefix" ] || fail "purge left $prefix"
       ;;
+    web)
+      dpkg_run -i /tmp/pkg/v1.deb
+      cp /tmp/pkg/libfake_web_linux.so "$prefix/lib/"
+      # Protection on in apache, nginx and tomcat, not in other; the
+      # uninstall of nginx fails.
+      printf 'apache\nnginx\ntomcat\n' >"$prefix/tmp/fake_web.protected"
+      echo nginx >"$prefix/tmp/fake_web.failing"
+      "$prefix/bin/agent_host" --install-dir "$prefix" --plugins fake_web \
+        </dev/null >/tmp/agent_host.log 2>&1 &
+      host=$!
+      tries=0
+      until [ -S "$prefix/tmp/agent.sock" ] && "$prefix/bin/agentctl" status >/dev/null 2>&1; do
+        tries=$((tries + 1))
+        [ "$tries" -lt 300 ] || fail "the agent did not start: $(tail -n 20 /tmp/agent_host.log)"
+        kill -0 "$host" 2>/dev/null || fail "the agent exited: $(tail -n 20 /tmp/agent_host.log)"
+        sleep 0.1
+      done
+      echo "+ dpkg -r zelmor-agent (agent running)" >>"$log"
+      dpkg -r zelmor-agent </dev/null >/tmp/remove.out 2>/tmp/remove.err ||
+        fail "dpkg -r failed with the agent running: $(cat /tmp/remove.out /tmp/remove.err)"
+      kill "$host"
+      wait "$host" || true
+      asked=$(cat "$prefix/tmp/fake_web.calls" 2>/dev/null || true)
+      [ "$asked" = "$(printf 'uninstall_apache_module\nuninstall_nginx_module\nuninstall_tomcat_module')" ] ||
+        fail "remove should uninstall from apache, nginx and tomcat, asked: '$asked'"
+      for server in apache tomcat; do
+        grep -qx "zelmor-agent: took the protection out of $server" /tmp/remove.out ||
+          fail "no line for $server on stdout: $(cat /tmp/remove.out)"
+      done
+      ! grep -q 'out of \(nginx\|other\)$' /tmp/remove.out ||
+        fail "stdout claims more than was done: $(cat /tmp/remove.out)"
+      grep 'could not take the protection out of nginx' /tmp/remove.err |
+        grep '0x1820000F' | grep -q "$prefix/nginx/backup/nginx.bak" ||
+        fail "no warning naming nginx, the agent's answer and the backup: $(cat /tmp/remove.err)"
+      [ "$(grep -c 'zelmor-agent: warning' /tmp/remove.err)" = 1 ] ||
+        fail "warnings for servers that were done: $(cat /tmp/remove.err)"
+
+      # No agent: nothing is asked, the removal still succeeds and says
+      # what was left.
+      dpkg_run -i /tmp/pkg/v1.deb
+      rm -f "$prefix/tmp/fake_web.calls" "$prefix/tmp/agent.sock"
+      echo "+ dpkg -r zelmor-agent (no agent)" >>"$log"
+      dpkg -r zelmor-agent </dev/null >/tmp/remove.out 2>/tmp/remove.err ||
+        fail "dpkg -r failed with no agent: $(cat /tmp/remove.out /tmp/remove.err)"
+      grep -q 'the agent does not answer: any protection .* was left in place' /tmp/remove.err &&
+        grep -q 'web uninstall' /tmp/remove.err ||
+        fail "no warning that protections were left: $(cat /tmp/remove.err)"
+      [ ! -e "$prefix/tmp/fake_web.calls" ] || fail "something was asked with no agent"
+      ;;
   esac
   if [ "$case_name" != systemd ] &&
      grep -E ' (start|restart|stop|enable) ' "$calls" 2>/dev/null; then
@@ -199,7 +254,7 @@ inside() {
   mount -t tmpfs tmpfs "$merged/run"
   mount -t tmpfs -o mode=1777 tmpfs "$merged/tmp"
   mkdir "$merged/tmp/pkg"
-  cp "$dir"/v1.* "$dir"/v2.* "$merged/tmp/pkg/"
+  cp "$dir"/v1.* "$dir"/v2.* "$dir/libfake_web_linux.so" "$merged/tmp/pkg/"
   cp "$0" "$merged/tmp/install_deb.sh"
   echo "$token" >"$merged/.zelmor_pkg_test"
   # Stand-ins for the systemd tools, first on PATH: they record each call.
@@ -219,6 +274,7 @@ esac
 
 cpack=$1
 config=$2
+fake_web=$3
 . "$(dirname "$0")/deb_lib.sh"
 need_tools dpkg-deb dpkg-shlibdeps unshare chroot
 if [ "$(id -u)" -ne 0 ]; then
@@ -240,9 +296,10 @@ echo '<!-- upgraded default -->' >>"$dir/v2/usr/local/zelmor_agent/config/websca
 (cd "$dir/v2" && find . -path ./DEBIAN -prune -o -type f -printf '%P\0' |
   xargs -0 md5sum >DEBIAN/md5sums)
 dpkg-deb -b "$dir/v2" "$dir/v2.deb" >/dev/null
+cp "$fake_web" "$dir/libfake_web_linux.so"
 
 status=0
-for case_name in upgrade foreign systemd; do
+for case_name in upgrade foreign systemd web; do
   unshare -m -p -f -n -i --propagation private "$0" --inside "$case_name" "$dir" || status=$?
   [ "$status" -eq 0 ] || break
 done
