@@ -9,7 +9,8 @@
 # Cases (each on its own overlay):
 #   upgrade  no /var/log/version_control: install writes it; settings the
 #            agent changed and its data (blacklist rule file, databases,
-#            logs) survive an upgrade and a remove; purge leaves nothing.
+#            logs) survive an upgrade and a remove; purge leaves nothing
+#            but the Nginx backup (no agent took its protection out).
 #   foreign  an existing /var/log/version_control (another directory, or
 #            ours with an administrator's edit) is kept by install and
 #            purge, and so is an administrator's own file in the install
@@ -21,9 +22,11 @@
 #   web      with the agent running (the host started by the test, with
 #            the stand-in web server manager in place of the real one),
 #            remove takes the protection out of exactly the servers that
-#            have it, and warns about one whose uninstall fails; with no
-#            agent running, remove warns that protections were left. The
-#            removal succeeds in both.
+#            have it, and warns about one whose uninstall fails; purge then
+#            deletes the agent's Nginx backup. With no agent running,
+#            remove warns that protections were left, and purge keeps that
+#            backup: it may be the only copy of the original executable.
+#            The removal succeeds in both.
 # Needs root; exit status 77 (skipped) when a tool or overlayfs is missing.
 set -eu
 
@@ -132,7 +135,15 @@ steps() {
         "unknown ok not-installed"* | "purge ok not-installed"*) ;;
         *) fail "not purged: $(status)" ;;
       esac
-      for f in "$prefix" "$version_file" /lib/systemd/system/zelmor-agent.service \
+      # No agent took the protection out of Nginx at the removal: the
+      # backup of its original executable stays, alone.
+      left=$(find "$prefix" ! -type d 2>/dev/null || true)
+      [ "$left" = "$prefix/nginx/backup/nginx.bak" ] ||
+        fail "purge should keep the Nginx backup alone: $left"
+      grep -q 'nginx/backup/nginx.bak$' /tmp/data.md5 &&
+        (cd "$prefix" && grep 'nginx/backup/nginx.bak$' /tmp/data.md5 | md5sum -c --quiet) ||
+        fail "purge changed the Nginx backup"
+      for f in "$version_file" /lib/systemd/system/zelmor-agent.service \
                /etc/logrotate.d/zelmor-agent /usr/share/doc/zelmor-agent \
                /usr/share/bash-completion/completions/agentctl \
                /usr/share/lintian/overrides/zelmor-agent; do
@@ -176,12 +187,30 @@ steps() {
       [ ! -e "$prefix" ] || fail "purge left $prefix"
       ;;
     web)
+      backup=$prefix/nginx/backup/nginx.bak
+      # The agent's copy of the original Nginx executable, as it keeps it.
+      keep_nginx_backup() {
+        mkdir -p "${backup%/*}"
+        echo 'the original nginx' >"$backup"
+      }
+      removal() {
+        echo "+ dpkg -r zelmor-agent ($1)" >>"$log"
+        dpkg -r zelmor-agent </dev/null >/tmp/remove.out 2>/tmp/remove.err ||
+          fail "dpkg -r failed ($1): $(cat /tmp/remove.out /tmp/remove.err)"
+      }
+      purge() {
+        echo "+ dpkg -P zelmor-agent ($1)" >>"$log"
+        dpkg -P zelmor-agent </dev/null >/tmp/purge.out 2>/tmp/purge.err ||
+          fail "dpkg -P failed ($1): $(cat /tmp/purge.out /tmp/purge.err)"
+      }
+
       dpkg_run -i /tmp/pkg/v1.deb
+      keep_nginx_backup
       cp /tmp/pkg/libfake_web_linux.so "$prefix/lib/"
       # Protection on in apache, nginx and tomcat, not in other; the
-      # uninstall of nginx fails.
+      # uninstall of tomcat fails.
       printf 'apache\nnginx\ntomcat\n' >"$prefix/tmp/fake_web.protected"
-      echo nginx >"$prefix/tmp/fake_web.failing"
+      echo tomcat >"$prefix/tmp/fake_web.failing"
       "$prefix/bin/agent_host" --install-dir "$prefix" --plugins fake_web \
         </dev/null >/tmp/agent_host.log 2>&1 &
       host=$!
@@ -192,37 +221,40 @@ steps() {
         kill -0 "$host" 2>/dev/null || fail "the agent exited: $(tail -n 20 /tmp/agent_host.log)"
         sleep 0.1
       done
-      echo "+ dpkg -r zelmor-agent (agent running)" >>"$log"
-      dpkg -r zelmor-agent </dev/null >/tmp/remove.out 2>/tmp/remove.err ||
-        fail "dpkg -r failed with the agent running: $(cat /tmp/remove.out /tmp/remove.err)"
+      removal "agent running"
       kill "$host"
       wait "$host" || true
       asked=$(cat "$prefix/tmp/fake_web.calls" 2>/dev/null || true)
-      [ "$asked" = "$(printf 'uninstall_apache_module\nuninstall_nginx_module\nuninstall_tomcat_module')" ] ||
+      [ "$asked" = "$(printf 'uninstall_%s_module\n' apache nginx tomcat)" ] ||
         fail "remove should uninstall from apache, nginx and tomcat, asked: '$asked'"
-      for server in apache tomcat; do
-        grep -qx "zelmor-agent: took the protection out of $server" /tmp/remove.out ||
-          fail "no line for $server on stdout: $(cat /tmp/remove.out)"
-      done
-      ! grep -q 'out of \(nginx\|other\)$' /tmp/remove.out ||
-        fail "stdout claims more than was done: $(cat /tmp/remove.out)"
-      grep 'could not take the protection out of nginx' /tmp/remove.err |
-        grep '0x1820000F' | grep -q "$prefix/nginx/backup/nginx.bak" ||
-        fail "no warning naming nginx, the agent's answer and the backup: $(cat /tmp/remove.err)"
+      [ "$(grep '^zelmor-agent' /tmp/remove.out)" = \
+        "$(printf 'zelmor-agent: took the protection out of %s\n' apache nginx)" ] ||
+        fail "stdout should name apache and nginx as done: $(cat /tmp/remove.out)"
+      grep 'could not take the protection out of tomcat' /tmp/remove.err |
+        grep '0x18200014' | grep -q 'web.xml' ||
+        fail "no warning naming tomcat, the agent's answer and what remains: $(cat /tmp/remove.err)"
       [ "$(grep -c 'zelmor-agent: warning' /tmp/remove.err)" = 1 ] ||
         fail "warnings for servers that were done: $(cat /tmp/remove.err)"
+      # Nginx runs its original executable again: purge takes the backup.
+      rm "$prefix/lib/libfake_web_linux.so"
+      purge "protection out of nginx"
+      [ ! -e "$prefix" ] || fail "purge left $(find "$prefix" | head -n 5)"
 
-      # No agent: nothing is asked, the removal still succeeds and says
-      # what was left.
+      # No agent: the removal still succeeds and says
+      # what was left, and purge keeps the backup of the original Nginx
+      # executable, alone.
       dpkg_run -i /tmp/pkg/v1.deb
-      rm -f "$prefix/tmp/fake_web.calls" "$prefix/tmp/agent.sock"
-      echo "+ dpkg -r zelmor-agent (no agent)" >>"$log"
-      dpkg -r zelmor-agent </dev/null >/tmp/remove.out 2>/tmp/remove.err ||
-        fail "dpkg -r failed with no agent: $(cat /tmp/remove.out /tmp/remove.err)"
+      keep_nginx_backup
+      removal "no agent"
       grep -q 'the agent does not answer: any protection .* was left in place' /tmp/remove.err &&
         grep -q 'web uninstall' /tmp/remove.err ||
         fail "no warning that protections were left: $(cat /tmp/remove.err)"
-      [ ! -e "$prefix/tmp/fake_web.calls" ] || fail "something was asked with no agent"
+      purge "no agent"
+      [ "$(cat "$backup" 2>/dev/null)" = 'the original nginx' ] ||
+        fail "purge deleted the only copy of the original Nginx executable"
+      grep -q "kept $backup" /tmp/purge.err || fail "purge did not say it kept $backup"
+      left=$(find "$prefix" ! -type d 2>/dev/null || true)
+      [ "$left" = "$backup" ] || fail "purge should keep $backup alone: $left"
       ;;
   esac
   if [ "$case_name" != systemd ] &&
