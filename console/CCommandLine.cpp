@@ -149,7 +149,8 @@ std::string CCommandLine::usage(const std::string& default_install_dir) {
          "          with --json (see agentctl web --help)\n"
          "  status  the agent's install directory, socket, plug-ins with their load\n"
          "          and init results, registered object names and cloud center, as\n"
-         "          one JSON object; --text prints it as lines for a person\n"
+         "          one JSON object; --text prints it as lines for a person; exits\n"
+         "          1 when a plug-in did not load or initialise\n"
          "\n"
          "  --install-dir DIR  the agent's install directory (default " +
          default_install_dir +

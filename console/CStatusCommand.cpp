@@ -2,6 +2,9 @@
 
 #include <json/json.h>
 
+#include <cctype>
+#include <cstdlib>
+
 #include "console/CAgentClient.h"
 #include "console/CConsole.h"
 #include "console/CJsonParams.h"
@@ -56,6 +59,16 @@ bool plugin_text(const Json::Value& plugin, std::string& text) {
   return true;
 }
 
+// True when `text` is a code as the host shows it ("0x" and eight hex
+// digits) and that code is a success.
+bool is_success_text(const std::string& text) {
+  if (text.size() != 10 || text.compare(0, 2, "0x") != 0) return false;
+  for (std::size_t i = 2; i < text.size(); ++i) {
+    if (!std::isxdigit(static_cast<unsigned char>(text[i]))) return false;
+  }
+  return ec::succeeded(static_cast<ec::EC>(std::strtoul(text.c_str() + 2, nullptr, 16)));
+}
+
 }  // namespace
 
 int CStatusCommand::run(const std::string& socket, const std::vector<std::string>& args) {
@@ -74,16 +87,34 @@ int CStatusCommand::run(const std::string& socket, const std::vector<std::string
   std::string json;
   int status = fetch(socket, json);
   if (status != CConsole::kExitOk) return status;
+  // The text form is checked even for JSON output: it validates the shape
+  // that every_plugin_up relies on.
+  std::string text;
+  const bool well_formed = to_text(json, text);
   if (!as_text) {
     out_ << json << std::endl;
-    return CConsole::kExitOk;
+  } else if (well_formed) {
+    out_ << text;
+    out_.flush();
   }
-  std::string text;
-  if (!to_text(json, text))
-    return problem(CConsole::kExitFailed, "the agent's status is malformed");
-  out_ << text;
-  out_.flush();
-  return CConsole::kExitOk;
+  if (!well_formed) return problem(CConsole::kExitFailed, "the agent's status is malformed");
+  return every_plugin_up(json) ? CConsole::kExitOk : CConsole::kExitFailed;
+}
+
+bool CStatusCommand::every_plugin_up(const std::string& json) {
+  Json::Value status;
+  std::string error;
+  if (!CJsonParams::parse(json, status, error) || !status["plugins"].isArray()) return false;
+  for (const Json::Value& plugin : status["plugins"]) {
+    if (!plugin.isObject() || !plugin["loaded"].isBool() || !plugin["loaded"].asBool() ||
+        !plugin["entries"].isArray()) {
+      return false;
+    }
+    for (const Json::Value& entry : plugin["entries"]) {
+      if (!is_text(entry, "init") || !is_success_text(entry["init"].asString())) return false;
+    }
+  }
+  return true;
 }
 
 int CStatusCommand::fetch(const std::string& socket, std::string& json) {
@@ -155,7 +186,9 @@ std::string CStatusCommand::usage() {
          "  registered, cloud_center (machine_id, center).\n"
          "  --text  the same as aligned lines for a person\n"
          "\n"
-         "exit status: 0 the agent answered, 1 its answer cannot be read,\n"
+         "exit status: 0 every plug-in loaded and each of its entries initialised,\n"
+         "             1 a plug-in did not load or an init code is a failure (the\n"
+         "               status is still printed), or the answer cannot be read,\n"
          "             2 usage error or agent unreachable\n";
 }
 

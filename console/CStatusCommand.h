@@ -26,9 +26,17 @@ class CStatusCommand {
 
   // Runs the command given by `args` (the words after "status") against the
   // agent at `socket`. Returns the console's exit status: 0 the host
-  // answered, 1 its answer cannot be read (or it refused), 2 a usage error
-  // or an unreachable agent.
+  // answered and every plug-in is up (see every_plugin_up), 1 a plug-in is
+  // not up, or the answer cannot be read (or the host refused), 2 a usage
+  // error or an unreachable agent. The status is printed whenever it has
+  // the right shape, also when the exit status is 1, so monitoring scripts
+  // can show why.
   int run(const std::string& socket, const std::vector<std::string>& args);
+
+  // True when every plug-in in the status `json` loaded and each of its
+  // entries returned a success code from init. A host that tried no
+  // plug-in is up. False for text without the status's plug-in shape.
+  static bool every_plugin_up(const std::string& json);
 
   // The text form of a status object. False when `json` does not have the
   // status's shape; `text` is then incomplete.

@@ -68,6 +68,41 @@ TEST(CStatusCommandTest, AnswersWithoutTheStatusShapeAreRefused) {
   }
 }
 
+TEST(CStatusCommandTest, UpOnlyWhenEveryPluginLoadedAndEveryInitSucceeded) {
+  const std::string head = R"({"install_dir":"/a","socket":"/s","objects":[],"plugins":[)";
+  const std::string up = R"({"file":"x","loaded":true,"interfaces":[],"entries":[)"
+                         R"({"entry":"a","init":"0x98FF0000"},{"entry":"b","init":"0x84010000"}]})";
+  const struct {
+    std::string plugins;
+    bool up;
+  } cases[] = {
+      {"", true},
+      {up, true},
+      {up + "," + up, true},
+      {R"({"file":"x","loaded":true,"interfaces":[],"entries":[]})", true},
+      // A plug-in the host gave up on, after a working one.
+      {up + R"(,{"file":"y","loaded":false,"error":"init of e failed"})", false},
+      // Loaded, but one entry's init code is a failure (top bit clear).
+      {R"({"file":"x","loaded":true,"interfaces":[],"entries":[)"
+       R"({"entry":"a","init":"0x98FF0000"},{"entry":"b","init":"0x04FF0001"}]})",
+       false},
+      // Codes that are not the host's "0x" and eight hex digits.
+      {R"({"file":"x","loaded":true,"interfaces":[],"entries":[{"entry":"a","init":"0x9"}]})",
+       false},
+      {R"({"file":"x","loaded":true,"interfaces":[],"entries":[{"entry":"a","init":"0x9Z000000"}]})",
+       false},
+      {R"({"file":"x","loaded":true,"interfaces":[],"entries":[{"entry":"a","init":"0x-1000000"}]})",
+       false},
+      {R"({"file":"x","loaded":true,"interfaces":[],"entries":[{"entry":"a","init":-1}]})", false},
+      {R"({"file":"x","loaded":true,"interfaces":[]})", false},
+  };
+  for (const auto& row : cases) {
+    EXPECT_EQ(row.up, CStatusCommand::every_plugin_up(head + row.plugins + "]}")) << row.plugins;
+  }
+  EXPECT_FALSE(CStatusCommand::every_plugin_up(""));
+  EXPECT_FALSE(CStatusCommand::every_plugin_up(R"({"plugins":{}})"));
+}
+
 TEST(CStatusCommandTest, HelpUsageErrorsAndAnUnreachableAgent) {
   test_support::TempDir dir;
   const std::string socket = dir.file("absent.sock");

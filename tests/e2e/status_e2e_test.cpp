@@ -51,9 +51,12 @@ class StatusTest : public ::testing::Test {
 
 SharedHost* StatusTest::shared_ = nullptr;
 
+// The broken plug-in makes both forms exit 1, with the whole status still
+// printed and nothing on the error stream: the exit status is for monitoring
+// scripts, the output for the person who reads why.
 TEST_F(StatusTest, JsonNamesEveryPluginTheObjectsAndTheCloudCenter) {
   CProgram::Outcome run = agentctl({"status"});
-  ASSERT_EQ(0, run.status) << run.err;
+  ASSERT_EQ(1, run.status) << run.err;
   EXPECT_EQ("", run.err);
   ASSERT_EQ('\n', run.out.back());
   EXPECT_EQ(run.out.size() - 1, run.out.find('\n')) << "one line";
@@ -108,7 +111,8 @@ TEST_F(StatusTest, JsonNamesEveryPluginTheObjectsAndTheCloudCenter) {
 
 TEST_F(StatusTest, TextFormShowsTheSameForAPerson) {
   CProgram::Outcome run = agentctl({"status", "--text"});
-  ASSERT_EQ(0, run.status) << run.err;
+  ASSERT_EQ(1, run.status) << run.err;
+  EXPECT_EQ("", run.err);
   const std::string lines[] = {
       "install dir:   " + shared_->dir().path() + "\n",
       "socket:        " + shared_->host().socket_path() + "\n",

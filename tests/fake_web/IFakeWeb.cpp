@@ -13,11 +13,28 @@ const ec::EC kEnumFailed = 0x18200003;
 const ec::EC kNginxNoVersion = 0x1820000D;
 const ec::EC kNginxReload = 0x18200010;
 const ec::EC kNginxInstall = 0x18200011;
+const ec::EC kUninstallApache = 0x18200004;
+const ec::EC kUninstallNginx = 0x1820000F;  // also other's
+const ec::EC kUninstallTomcat = 0x18200014;
 const char kCallsFile[] = "tmp/fake_web.calls";
+const char kProtectedFile[] = "tmp/fake_web.protected";
+const char kFailingFile[] = "tmp/fake_web.failing";
+const int kMaxListed = 8;
 
 ec::EC answer(bool& out, bool value, ec::EC code) {
   out = value;
   return code;
+}
+
+// Whether `server` is one of the first lines of `path`; `missing` when the
+// file does not exist.
+bool listed(const char* path, const char* server, bool missing) {
+  std::ifstream in(path);
+  if (!in) return missing;
+  std::string line;
+  for (int i = 0; i < kMaxListed && std::getline(in, line); ++i)
+    if (line == server) return true;
+  return false;
 }
 
 }  // namespace
@@ -51,10 +68,19 @@ ec::EC IFakeWeb::get_tomcat_version(ICommand*, std::string& out) {
   return kOk;
 }
 
-ec::EC IFakeWeb::is_apache_filter_install(ICommand*, bool& out) { return answer(out, true, kOk); }
-ec::EC IFakeWeb::is_nginx_filter_install(ICommand*, bool& out) { return answer(out, false, kOk); }
-ec::EC IFakeWeb::is_tomcat_filter_install(ICommand*, bool& out) { return answer(out, false, kOk); }
-ec::EC IFakeWeb::is_other_filter_install(ICommand*, bool& out) { return answer(out, false, kOk); }
+ec::EC IFakeWeb::protection(const char* server, bool& out) {
+  bool scripted = std::string(server) == "apache";
+  return answer(out, listed(kProtectedFile, server, scripted), kOk);
+}
+
+ec::EC IFakeWeb::is_apache_filter_install(ICommand*, bool& out) {
+  return protection("apache", out);
+}
+ec::EC IFakeWeb::is_nginx_filter_install(ICommand*, bool& out) { return protection("nginx", out); }
+ec::EC IFakeWeb::is_tomcat_filter_install(ICommand*, bool& out) {
+  return protection("tomcat", out);
+}
+ec::EC IFakeWeb::is_other_filter_install(ICommand*, bool& out) { return protection("other", out); }
 
 ec::EC IFakeWeb::install_apache_module(ICommand*, bool& out) { return answer(out, true, kOk); }
 ec::EC IFakeWeb::install_nginx_module(ICommand*, bool& out) {
@@ -62,10 +88,25 @@ ec::EC IFakeWeb::install_nginx_module(ICommand*, bool& out) {
 }
 ec::EC IFakeWeb::install_tomcat_module(ICommand*, bool& out) { return answer(out, true, kOk); }
 ec::EC IFakeWeb::install_other_module(ICommand*, bool& out) { return answer(out, true, kOk); }
-ec::EC IFakeWeb::uninstall_apache_module(ICommand*, bool& out) { return answer(out, true, kOk); }
-ec::EC IFakeWeb::uninstall_nginx_module(ICommand*, bool& out) { return answer(out, true, kOk); }
-ec::EC IFakeWeb::uninstall_tomcat_module(ICommand*, bool& out) { return answer(out, true, kOk); }
-ec::EC IFakeWeb::uninstall_other_module(ICommand*, bool& out) { return answer(out, true, kOk); }
+ec::EC IFakeWeb::uninstall(const char* server, ec::EC failed, bool& out) {
+  const std::string method = std::string("uninstall_") + server + "_module";
+  std::ofstream(kCallsFile, std::ios::app) << method << "\n";
+  if (listed(kFailingFile, server, false)) return answer(out, false, failed);
+  return answer(out, true, kOk);
+}
+
+ec::EC IFakeWeb::uninstall_apache_module(ICommand*, bool& out) {
+  return uninstall("apache", kUninstallApache, out);
+}
+ec::EC IFakeWeb::uninstall_nginx_module(ICommand*, bool& out) {
+  return uninstall("nginx", kUninstallNginx, out);
+}
+ec::EC IFakeWeb::uninstall_tomcat_module(ICommand*, bool& out) {
+  return uninstall("tomcat", kUninstallTomcat, out);
+}
+ec::EC IFakeWeb::uninstall_other_module(ICommand*, bool& out) {
+  return uninstall("other", kUninstallNginx, out);
+}
 ec::EC IFakeWeb::restart_apache_server(ICommand*, bool& out) { return answer(out, true, kOk); }
 ec::EC IFakeWeb::restart_nginx_server(ICommand*, bool& out) { return answer(out, true, kOk); }
 ec::EC IFakeWeb::restart_tomcat_server(ICommand*, bool& out) { return answer(out, true, kOk); }

@@ -16,6 +16,15 @@
 // the working directory as "<method> <mode> <number of dirs>" (mode -1 for
 // set_sites_dir), so tests can see how a list was sent.
 //
+// Two files in the working directory change the script, read at each call
+// (one server name per line, at most a few lines looked at):
+//   tmp/fake_web.protected  the servers whose protection is installed,
+//                           instead of apache alone
+//   tmp/fake_web.failing    the servers whose uninstall fails with the
+//                           agent's code for it
+// Every uninstall call is appended to the calls file as its method name
+// ("uninstall_nginx_module"), so tests can see which servers were asked.
+//
 // Thread-safe: one mutex guards the directories.
 #ifndef TESTS_FAKE_WEB_IFAKEWEB_H_
 #define TESTS_FAKE_WEB_IFAKEWEB_H_
@@ -93,6 +102,8 @@ class IFakeWeb {
  private:
   void push(const Dirs& dirs);
   static void note(const std::string& method, int mode, std::size_t count);
+  static ec::EC protection(const char* server, bool& out);
+  static ec::EC uninstall(const char* server, ec::EC failed, bool& out);
 
   std::mutex mutex_;
   std::map<std::string, unsigned int> pending_;  // guarded by mutex_
