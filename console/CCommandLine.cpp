@@ -65,8 +65,8 @@ bool check_command(CCommandLine::Options& out, std::string& error) {
     error = "call needs an interface and a method";
   } else if (out.command == "logs") {
     return parse_logs(out.args, out, error);
-  } else if (out.command == "blacklist" || out.command == "status" ||
-             out.command == "monitor" || out.command == "web") {
+  } else if (out.command == "blacklist" || out.command == "status" || out.command == "monitor" ||
+             out.command == "web") {
     return true;  // CBlacklistArgs, CStatusCommand, CMonitorArgs or CWebArgs reads the rest
   } else {
     error = "unknown command \"" + out.command + "\"";
@@ -77,8 +77,7 @@ bool check_command(CCommandLine::Options& out, std::string& error) {
 }  // namespace
 
 bool CCommandLine::parse(const std::vector<std::string>& argv,
-                         const std::string& default_install_dir, Options& out,
-                         std::string& error) {
+                         const std::string& default_install_dir, Options& out, std::string& error) {
   out = Options();
   out.install_dir = default_install_dir;
   bool socket_given = false;
@@ -155,7 +154,8 @@ std::string CCommandLine::usage(const std::string& default_install_dir) {
          "  --install-dir DIR  the agent's install directory (default " +
          default_install_dir +
          ")\n"
-         "  --socket PATH      the agent's socket (default DIR/" + kSocketName +
+         "  --socket PATH      the agent's socket (default DIR/" +
+         kSocketName +
          ")\n"
          "  --help             show this text\n"
          "\n"
