@@ -36,6 +36,10 @@ class TempDir {
 // Reads a whole file; empty when it cannot be read.
 std::string read_file(const std::string& path);
 
+// Replaces the content of the file at `path` (made when missing) with
+// `content`. False when it cannot be written.
+bool write_file(const std::string& path, const std::string& content);
+
 // Writes a new file at `path` until the file system holding it has no room
 // left (for tests on a small tmpfs). False when the file cannot be made.
 bool fill_file_system(const std::string& path);

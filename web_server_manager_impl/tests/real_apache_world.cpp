@@ -12,7 +12,6 @@
 #include <chrono>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <regex>
 #include <sstream>
 #include <thread>
@@ -237,14 +236,6 @@ std::vector<ServerVhost> parse_vhost_dump(const std::string& dump) {
     }
   }
   return hosts;
-}
-
-std::string read_file(const std::string& path) { return test_support::read_file(path); }
-
-bool write_file(const std::string& path, const std::string& content) {
-  std::ofstream file(path, std::ios::binary | std::ios::trunc);
-  file << content;
-  return static_cast<bool>(file.flush());
 }
 
 }  // namespace real_apache

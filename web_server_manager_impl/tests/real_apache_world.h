@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "test_support/CProgram.h"
+#include "test_support/TempDir.h"
 #include "web_server_manager_impl/CApacheManager.h"
 
 namespace real_apache {
@@ -108,8 +109,8 @@ struct ServerVhost {
 // Parses the "VirtualHost configuration:" section of the dump.
 std::vector<ServerVhost> parse_vhost_dump(const std::string& dump);
 
-std::string read_file(const std::string& path);
-bool write_file(const std::string& path, const std::string& content);
+using test_support::read_file;
+using test_support::write_file;
 
 }  // namespace real_apache
 

@@ -330,12 +330,4 @@ bool asked_to_stop_since(const std::string& master, size_t log_mark) {
   return false;
 }
 
-std::string read_file(const std::string& path) { return test_support::read_file(path); }
-
-bool write_file(const std::string& path, const std::string& content) {
-  std::ofstream file(path, std::ios::binary | std::ios::trunc);
-  file << content;
-  return static_cast<bool>(file.flush());
-}
-
 }  // namespace real_nginx

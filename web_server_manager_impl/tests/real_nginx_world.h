@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "test_support/CProgram.h"
+#include "test_support/TempDir.h"
 #include "web_server_manager_impl/CNginxManager.h"
 
 namespace real_nginx {
@@ -94,8 +95,8 @@ std::string error_log();
 // them; a stop signal sent before is reported by then.
 bool asked_to_stop_since(const std::string& master, size_t log_mark);
 
-std::string read_file(const std::string& path);
-bool write_file(const std::string& path, const std::string& content);
+using test_support::read_file;
+using test_support::write_file;
 
 }  // namespace real_nginx
 
