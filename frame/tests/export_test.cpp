@@ -4,34 +4,16 @@
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <set>
 #include <string>
 
 #include "frame/rpc.h"
+#include "test_support/DynamicSymbols.h"
 #include "test_support/test_paths.h"
 
 namespace {
 
 const char kPlugin[] = AGENT_LIB_DIR "/libtest_iface_linux.so";
-
-std::set<std::string> defined_dynamic_symbols(const std::string& path) {
-  std::set<std::string> names;
-  std::string command = "nm -D --defined-only '" + path + "'";
-  FILE* pipe = ::popen(command.c_str(), "r");
-  if (pipe == nullptr) return names;
-  char line[1024];
-  while (std::fgets(line, sizeof line, pipe) != nullptr) {
-    char type = 0;
-    char name[900] = {0};
-    if (std::sscanf(line, "%*s %c %899s", &type, name) == 2 && (type == 'T' || type == 'D' ||
-                                                                 type == 'B' || type == 'V' ||
-                                                                 type == 'W' || type == 'u'))
-      names.insert(name);
-  }
-  ::pclose(pipe);
-  return names;
-}
 
 TEST(ExportTest, EntryReturnsTheSameObjectEveryTime) {
   void* handle = ::dlopen(kPlugin, RTLD_NOW | RTLD_LOCAL);
@@ -46,7 +28,7 @@ TEST(ExportTest, EntryReturnsTheSameObjectEveryTime) {
 }
 
 TEST(ExportTest, OnlyTheEntryIsExported) {
-  std::set<std::string> names = defined_dynamic_symbols(kPlugin);
+  std::set<std::string> names = test_support::defined_dynamic_symbols(kPlugin);
   ASSERT_FALSE(names.empty()) << "nm found nothing in " << kPlugin;
   EXPECT_EQ(std::set<std::string>{"rpc_ireal_ITestIface"}, names);
 }

@@ -4,38 +4,23 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-#include <cstdio>
 #include <set>
 #include <string>
 
 #include "frame/rpc.h"
+#include "test_support/DynamicSymbols.h"
 #include "test_support/test_paths.h"
 
 namespace {
 
 const char kPlugin[] = AGENT_LIB_DIR "/libweb_server_manager_linux.so";
 
-std::set<std::string> defined_dynamic_symbols() {
-  std::set<std::string> names;
-  FILE* pipe =
-      ::popen("nm -D --defined-only '" AGENT_LIB_DIR "/libweb_server_manager_linux.so'", "r");
-  if (pipe == nullptr) return names;
-  char line[1024];
-  while (std::fgets(line, sizeof line, pipe) != nullptr) {
-    char type = 0;
-    char name[900] = {0};
-    if (std::sscanf(line, "%*s %c %899s", &type, name) == 2) names.insert(name);
-  }
-  ::pclose(pipe);
-  return names;
-}
-
 TEST(WebPluginExportTest, ExportsTheEntryAndThePlainFunctionsOnly) {
   struct stat info;
   ASSERT_EQ(0, ::stat(kPlugin, &info)) << kPlugin << " is not built";
   const std::set<std::string> exported{"get_ld", "install_hvl", "rpc_ireal_IWebServerManager",
                                        "uninstall_hvl"};
-  EXPECT_EQ(exported, defined_dynamic_symbols());
+  EXPECT_EQ(exported, test_support::defined_dynamic_symbols(kPlugin));
 
   void* handle = ::dlopen(kPlugin, RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
   ASSERT_NE(nullptr, handle) << ::dlerror();
