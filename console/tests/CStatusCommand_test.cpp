@@ -5,9 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include <sstream>
-
-#include "platform/base/CRpcService.h"
+#include "console/tests/CommandOutcome.h"
 #include "test_support/TempDir.h"
 
 namespace console {
@@ -120,13 +118,12 @@ TEST(CStatusCommandTest, HelpUsageErrorsAndAnUnreachableAgent) {
   };
   for (const auto& row : cases) {
     SCOPED_TRACE(row.args.empty() ? std::string("(none)") : row.args[0]);
-    rpc::CRpcService service;
-    std::ostringstream out, err;
-    EXPECT_EQ(row.status, CStatusCommand(*service.factory(), out, err).run(socket, row.args));
-    EXPECT_NE(std::string::npos, out.str().find(row.out_part)) << out.str();
-    EXPECT_NE(std::string::npos, err.str().find(row.err_part)) << err.str();
+    const CommandOutcome run = run_command<CStatusCommand>(socket, row.args);
+    EXPECT_EQ(row.status, run.status);
+    EXPECT_NE(std::string::npos, run.out.find(row.out_part)) << run.out;
+    EXPECT_NE(std::string::npos, run.err.find(row.err_part)) << run.err;
     if (row.out_part.empty()) {
-      EXPECT_EQ("", out.str());
+      EXPECT_EQ("", run.out);
     }
   }
 }

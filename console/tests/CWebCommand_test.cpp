@@ -4,29 +4,16 @@
 
 #include <gtest/gtest.h>
 
-#include <sstream>
-
-#include "platform/base/CRpcService.h"
+#include "console/tests/CommandOutcome.h"
 #include "test_support/TempDir.h"
 
 namespace console {
 namespace {
 
-struct Outcome {
-  int status = -1;
-  std::string out;
-  std::string err;
-};
+using Outcome = CommandOutcome;
 
 Outcome web(const std::string& socket, const std::vector<std::string>& args) {
-  rpc::CRpcService service;
-  std::ostringstream out;
-  std::ostringstream err;
-  Outcome run;
-  run.status = CWebCommand(*service.factory(), out, err).run(socket, args);
-  run.out = out.str();
-  run.err = err.str();
-  return run;
+  return run_command<CWebCommand>(socket, args);
 }
 
 std::vector<CWebArgs::SiteDir> dirs(std::size_t count, std::size_t path_size = 8) {
