@@ -23,6 +23,7 @@
 #include "test_support/CProgram.h"
 #include "test_support/TempDir.h"
 #include "test_support/test_paths.h"
+#include "tests/e2e/SharedHost.h"
 
 namespace {
 
@@ -32,14 +33,7 @@ const char kRuleFile[] = "install/sec_policy/ip_blacklist.pol";
 const char kIface[] = "IIpBlackListManager";
 
 std::vector<std::string> sorted_lines(const std::string& text) {
-  std::vector<std::string> lines;
-  std::string::size_type start = 0;
-  while (start < text.size()) {
-    std::string::size_type end = text.find('\n', start);
-    if (end == std::string::npos) end = text.size();
-    lines.push_back(text.substr(start, end - start));
-    start = end + 1;
-  }
+  std::vector<std::string> lines = lines_of(text);
   std::sort(lines.begin(), lines.end());
   return lines;
 }
