@@ -12,17 +12,13 @@
 // /usr/sbin/apache2 is missing or a run fails.
 #include <unistd.h>
 
-#include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <fstream>
 #include <string>
 #include <vector>
 
 #include "bench/ApacheTree.h"
-#include "bench/BenchReport.h"
-#include "frame/fwbase.h"
-#include "frame/host_objects.h"
+#include "bench/VhostComparison.h"
 #include "host/objects/CGlobalConfig.h"
 #include "test_support/PrivateEtc.h"
 #include "test_support/TempDir.h"
@@ -30,22 +26,10 @@
 
 namespace {
 
+using bench::elapsed_ms;
 using bench::kApache;
 using bench::listed_hosts;
-const int kRepetitions = 3;
-
-struct Tree {
-  int hosts;
-  int per_file;
-  std::string dir;
-  std::vector<double> ours_ms;
-  std::vector<double> apache_ms;
-};
-
-double elapsed_ms(std::chrono::steady_clock::time_point since) {
-  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - since)
-      .count();
-}
+using Tree = bench::VhostTree;
 
 std::string g_install_dir;
 
@@ -57,7 +41,7 @@ bool run_ours(Tree& tree) {
   const auto start = std::chrono::steady_clock::now();
   const int result = CApacheManager::instance().enum_apache_vhost_infos(out);
   tree.ours_ms.push_back(elapsed_ms(start));
-  if (result != 0 || out.size() != static_cast<std::size_t>(tree.hosts)) {
+  if (result != 0 || out.size() != static_cast<std::size_t>(tree.sites)) {
     std::fprintf(stderr, "enumeration of %s: result %d, %zu hosts\n", tree.dir.c_str(), result,
                  out.size());
     return false;
@@ -82,12 +66,6 @@ bool run_apache(const Tree& tree, const std::string& run_dir, const std::string&
   return true;
 }
 
-std::string label(const Tree& tree) {
-  return std::to_string(tree.hosts / 1000) + "k_" +
-         (tree.per_file == 1 ? std::string("1_per_file")
-                             : std::to_string(tree.per_file) + "_per_file");
-}
-
 }  // namespace
 
 int main() {
@@ -103,60 +81,30 @@ int main() {
   }
   test_support::TempDir install_dir;
   g_install_dir = install_dir.path();
-  std::ofstream("/var/log/version_control", std::ios::trunc) << g_install_dir << "\n";
-  {
-    host::CGlobalConfig config = host::CGlobalConfig::for_install_dir(g_install_dir);
-    fwbase::IFWBase::instance()->global_env()->register_object(kObjGlobalConfig, &config);
-  }
+  bench::use_install_dir(g_install_dir);
   CApacheManager::instance().init(nullptr);
 
   test_support::TempDir top;
   top.make_dirs("run");
   const std::string run_dir = top.file("run");
   const std::string output = top.file("apache-S.txt");
-  std::vector<Tree> trees = {{1000, 1, "", {}, {}},
-                             {1000, 100, "", {}, {}},
-                             {10000, 1, "", {}, {}},
-                             {10000, 100, "", {}, {}}};
+  std::vector<Tree> trees = bench::vhost_trees();
   for (Tree& tree : trees) {
-    tree.dir = bench::make_apache_tree(top, tree.hosts, tree.per_file, run_dir);
+    tree.dir = bench::make_apache_tree(top, tree.sites, tree.per_file, run_dir);
     // One untimed round each (file cache), checking both see every host.
     if (!run_ours(tree) || !run_apache(tree, run_dir, output, nullptr)) return 1;
     tree.ours_ms.clear();
-    if (listed_hosts(output) != tree.hosts) {
+    if (listed_hosts(output) != tree.sites) {
       std::fprintf(stderr, "%s -S listed %d hosts of %d\n", kApache, listed_hosts(output),
-                   tree.hosts);
+                   tree.sites);
       return 1;
     }
   }
-  for (int round = 0; round < kRepetitions; ++round) {
-    for (Tree& tree : trees) {
-      if (!run_ours(tree)) return 1;
-      if (!run_apache(tree, run_dir, output, &tree.apache_ms)) return 1;
-    }
-  }
-
-  double speedup_10k = 0;
-  double growth = 0;
-  for (const Tree& tree : trees) {
-    bench::report_spread("apache_vhosts_ours_" + label(tree), tree.ours_ms, "ms");
-    bench::report_spread("apache_vhosts_apache_" + label(tree), tree.apache_ms, "ms");
-  }
-  // The worse of the two layouts counts.
-  for (int layout = 0; layout < 2; ++layout) {
-    const Tree& small = trees[layout];
-    const Tree& large = trees[2 + layout];
-    const double ratio = bench::median(large.apache_ms) / bench::median(large.ours_ms);
-    const double grew = bench::median(large.ours_ms) / bench::median(small.ours_ms);
-    speedup_10k = layout == 0 ? ratio : std::min(speedup_10k, ratio);
-    growth = std::max(growth, grew);
-  }
-  bench::report("apache_vhosts_peak_rss", bench::peak_rss_kb() / 1024.0, "MB");
-  bench::goal("apache_vhosts_peak_rss", "<", 50);
-  bench::report("apache_vhosts_10k_speedup", speedup_10k, "x", 2);
-  bench::goal("apache_vhosts_10k_speedup", ">=", 2);
-  bench::report("apache_vhosts_growth_1k_to_10k", growth, "x", 2);
-  bench::goal("apache_vhosts_growth_1k_to_10k", "<=", 15);
-  fwbase::IFWBase::instance()->global_env()->unregister_object(kObjGlobalConfig);
+  const auto apache = [&](const Tree& tree, std::vector<double>* times) {
+    return run_apache(tree, run_dir, output, times);
+  };
+  if (!bench::time_vhost_rounds(trees, run_ours, apache)) return 1;
+  bench::report_vhost_comparison("apache_vhosts", "apache", trees);
+  bench::forget_install_dir();
   return 0;
 }

@@ -17,18 +17,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <string>
 #include <vector>
 
-#include "bench/BenchReport.h"
-#include "frame/fwbase.h"
-#include "frame/host_objects.h"
+#include "bench/VhostComparison.h"
 #include "host/objects/CGlobalConfig.h"
 #include "test_support/CPrivateNamespaces.h"
 #include "test_support/PrivateEtc.h"
@@ -40,15 +36,9 @@ extern char** environ;
 namespace {
 
 const char kNginx[] = "/usr/sbin/nginx";
-const int kRepetitions = 3;
-
-struct Tree {
-  int blocks;
-  int per_file;
-  std::string dir;  // the prefix: conf/nginx.conf, conf/sites/, logs/, temp/
-  std::vector<double> ours_ms;
-  std::vector<double> nginx_ms;
-};
+using bench::elapsed_ms;
+// Its dir is the prefix: conf/nginx.conf, conf/sites/, logs/, temp/.
+using Tree = bench::VhostTree;
 
 std::string server_block(int n) {
   const std::string name = "site" + std::to_string(n) + ".example.com";
@@ -69,10 +59,10 @@ std::string server_block(int n) {
          "}\n\n";
 }
 
-// A tree with `blocks` server blocks, `per_file` to a file in conf/sites,
+// A tree with `tree.sites` server blocks, `per_file` to a file in conf/sites,
 // whose main file keeps every file Nginx writes inside the tree.
 void make_tree(const test_support::TempDir& top, Tree& tree) {
-  const std::string name = "t" + std::to_string(tree.blocks) + "_" + std::to_string(tree.per_file);
+  const std::string name = "t" + std::to_string(tree.sites) + "_" + std::to_string(tree.per_file);
   tree.dir = top.file(name);
   const std::string& dir = tree.dir;
   top.make_dirs(name + "/logs");
@@ -108,16 +98,11 @@ void make_tree(const test_support::TempDir& top, Tree& tree) {
                                            "\tserver_names_hash_bucket_size 128;\n"
                                            "\tinclude sites/*.conf;\n"
                                            "}\n");
-  for (int first = 0; first < tree.blocks; first += tree.per_file) {
+  for (int first = 0; first < tree.sites; first += tree.per_file) {
     std::string text;
-    for (int n = first; n < first + tree.per_file && n < tree.blocks; ++n) text += server_block(n);
+    for (int n = first; n < first + tree.per_file && n < tree.sites; ++n) text += server_block(n);
     top.write(name + "/conf/sites/site" + std::to_string(first) + ".conf", text);
   }
-}
-
-double elapsed_ms(std::chrono::steady_clock::time_point since) {
-  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - since)
-      .count();
 }
 
 std::string g_install_dir;
@@ -139,7 +124,7 @@ bool run_ours(Tree& tree) {
   tree.ours_ms.push_back(elapsed_ms(start));
   ::dup2(saved, 1);
   ::close(saved);
-  if (result != 0 || out.size() != static_cast<std::size_t>(tree.blocks)) {
+  if (result != 0 || out.size() != static_cast<std::size_t>(tree.sites)) {
     std::fprintf(stderr, "enumeration of %s: result %d, %zu blocks\n", tree.dir.c_str(), result,
                  out.size());
     return false;
@@ -174,12 +159,6 @@ bool run_nginx(const Tree& tree, const std::string& errors, std::vector<double>*
   return true;
 }
 
-std::string label(const Tree& tree) {
-  return std::to_string(tree.blocks / 1000) + "k_" +
-         (tree.per_file == 1 ? std::string("1_per_file")
-                             : std::to_string(tree.per_file) + "_per_file");
-}
-
 }  // namespace
 
 int main() {
@@ -199,53 +178,23 @@ int main() {
   }
   test_support::TempDir install_dir;
   g_install_dir = install_dir.path();
-  std::ofstream("/var/log/version_control", std::ios::trunc) << g_install_dir << "\n";
-  {
-    host::CGlobalConfig config = host::CGlobalConfig::for_install_dir(g_install_dir);
-    fwbase::IFWBase::instance()->global_env()->register_object(kObjGlobalConfig, &config);
-  }
+  bench::use_install_dir(g_install_dir);
   CNginxManager::instance().init(nullptr);
 
   test_support::TempDir top;
   const std::string errors = top.file("nginx-T.err");
-  std::vector<Tree> trees = {{1000, 1, "", {}, {}},
-                             {1000, 100, "", {}, {}},
-                             {10000, 1, "", {}, {}},
-                             {10000, 100, "", {}, {}}};
+  std::vector<Tree> trees = bench::vhost_trees();
   for (Tree& tree : trees) {
     make_tree(top, tree);
     // One untimed round each (file cache), checking both accept the tree.
     if (!run_ours(tree) || !run_nginx(tree, errors, nullptr)) return 1;
     tree.ours_ms.clear();
   }
-  for (int round = 0; round < kRepetitions; ++round) {
-    for (Tree& tree : trees) {
-      if (!run_ours(tree)) return 1;
-      if (!run_nginx(tree, errors, &tree.nginx_ms)) return 1;
-    }
-  }
-
-  double speedup_10k = 0;
-  double growth = 0;
-  for (const Tree& tree : trees) {
-    bench::report_spread("nginx_vhosts_ours_" + label(tree), tree.ours_ms, "ms");
-    bench::report_spread("nginx_vhosts_nginx_" + label(tree), tree.nginx_ms, "ms");
-  }
-  // The worse of the two layouts counts.
-  for (int layout = 0; layout < 2; ++layout) {
-    const Tree& small = trees[layout];
-    const Tree& large = trees[2 + layout];
-    const double ratio = bench::median(large.nginx_ms) / bench::median(large.ours_ms);
-    const double grew = bench::median(large.ours_ms) / bench::median(small.ours_ms);
-    speedup_10k = layout == 0 ? ratio : std::min(speedup_10k, ratio);
-    growth = std::max(growth, grew);
-  }
-  bench::report("nginx_vhosts_peak_rss", bench::peak_rss_kb() / 1024.0, "MB");
-  bench::goal("nginx_vhosts_peak_rss", "<", 50);
-  bench::report("nginx_vhosts_10k_speedup", speedup_10k, "x", 2);
-  bench::goal("nginx_vhosts_10k_speedup", ">=", 2);
-  bench::report("nginx_vhosts_growth_1k_to_10k", growth, "x", 2);
-  bench::goal("nginx_vhosts_growth_1k_to_10k", "<=", 15);
-  fwbase::IFWBase::instance()->global_env()->unregister_object(kObjGlobalConfig);
+  const auto nginx = [&](const Tree& tree, std::vector<double>* times) {
+    return run_nginx(tree, errors, times);
+  };
+  if (!bench::time_vhost_rounds(trees, run_ours, nginx)) return 1;
+  bench::report_vhost_comparison("nginx_vhosts", "nginx", trees);
+  bench::forget_install_dir();
   return 0;
 }
