@@ -266,8 +266,7 @@ int CApacheManager::uninstall_apache_plugin() {
 
 int CApacheManager::restart_apache() {
   std::lock_guard<std::recursive_mutex> lock(mutex_);
-  wsm::run_program({kRestartScript});
-  return 0;
+  return wsm::exited_cleanly(wsm::run_program({kRestartScript})) ? 0 : 1;
 }
 
 int CApacheManager::save_path_to_xml(const char* path) {

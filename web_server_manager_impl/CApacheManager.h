@@ -46,7 +46,8 @@ class CApacheManager {
   // 0 done, 2 main configuration file not readable or not rewritten, 3 no
   // Apache.
   int uninstall_apache_plugin();
-  // Runs ./apache_restart.sh; always 0.
+  // Runs ./apache_restart.sh: 0 when it exits with 0, 1 when it fails or
+  // cannot be run (Apache was then not restarted, so the caller is told).
   int restart_apache();
   // Appends the virtual hosts: 0 done, 2 a configuration file cannot be
   // opened, 3 no Apache.

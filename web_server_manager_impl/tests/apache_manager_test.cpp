@@ -419,9 +419,14 @@ TEST_F(ApacheManagerTest, ServiceCommandsAndRunningCheck) {
   EXPECT_EQ(3 << 8, manager().disable_apache_service());
   EXPECT_EQ("httpd start\nhttpd stop\n", dir_.read("bin/service.log"));
 
+  // The restart script's failure (a configuration check that did not pass,
+  // no control program) is the caller's to know.
   write_script(dir_.file("apache_restart.sh"), "echo \"restarted $#\" >restart.log\nexit 1\n");
-  EXPECT_EQ(0, manager().restart_apache());
+  EXPECT_EQ(1, manager().restart_apache());
   EXPECT_EQ("restarted 0\n", dir_.read("restart.log"));
+  write_script(dir_.file("apache_restart.sh"), "echo \"restarted $#\" >>restart.log\n");
+  EXPECT_EQ(0, manager().restart_apache());
+  EXPECT_EQ("restarted 0\nrestarted 0\n", dir_.read("restart.log"));
 
   struct Row {
     const char* ps;

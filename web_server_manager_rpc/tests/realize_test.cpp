@@ -293,6 +293,7 @@ TEST_F(WebRpcTest, WithNoServerFoundEachActionAnswersItsOwnFailure) {
   const Case cases[] = {
       {"install_apache_module", ec::kWebInstallApache},
       {"uninstall_apache_module", ec::kWebUninstallApache},
+      {"restart_apache_server", ec::kWebRestartApache},
       {"install_nginx_module", ec::kWebInstallNginx},
       {"restart_nginx_server", ec::kWebRestartNginx},
       {"get_nginx_version", ec::kWebNoNginxVersion},
