@@ -1,6 +1,7 @@
 #include "console/CMethodCaller.h"
 
 #include <sstream>
+#include <utility>
 
 #include "console/CConsole.h"
 #include "console/CJsonParams.h"
@@ -95,8 +96,9 @@ int CMethodCaller::invoke(const std::string& method, const std::vector<Json::Val
   if (failure != 0) return CConsole::kExitFailed;
   if (!answered)
     return problem(CConsole::kExitFailed, "the agent's reply to " + name + " has no results");
+  // Moved, not copied: a listing can hold thousands of records.
   for (std::size_t i = 0; i < values.size(); ++i)
-    results.push_back(Result{values[i], signature.outputs[i]});
+    results.push_back(Result{std::move(values[i]), signature.outputs[i]});
   return CConsole::kExitOk;
 }
 
