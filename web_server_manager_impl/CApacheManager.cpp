@@ -264,6 +264,13 @@ int CApacheManager::uninstall_apache_plugin() {
   return result;
 }
 
+bool CApacheManager::plugin_included(const std::string& dir) {
+  if (dir.empty() || dir == kPathPlaceholder) return false;
+  std::string content;
+  return read_config(main_config_file(dir), content) &&
+         content.find(apache::kIncludeMark) != std::string::npos;
+}
+
 int CApacheManager::restart_apache() {
   std::lock_guard<std::recursive_mutex> lock(mutex_);
   return wsm::exited_cleanly(wsm::run_program({kRestartScript})) ? 0 : 1;

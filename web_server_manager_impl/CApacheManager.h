@@ -46,6 +46,11 @@ class CApacheManager {
   // 0 done, 2 main configuration file not readable or not rewritten, 3 no
   // Apache.
   int uninstall_apache_plugin();
+  // Whether Apache's main configuration file for the stored configuration
+  // directory `dir` (the file install and uninstall edit) names the agent's
+  // include. False for no directory (empty, or the placeholder stored while
+  // none was found) and when the file cannot be read. Reads only that file.
+  static bool plugin_included(const std::string& dir);
   // Runs ./apache_restart.sh: 0 when it exits with 0, 1 when it fails or
   // cannot be run (Apache was then not restarted, so the caller is told).
   int restart_apache();

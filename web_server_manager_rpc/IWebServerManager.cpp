@@ -1,12 +1,9 @@
 #include "web_server_manager_rpc/IWebServerManager.h"
 
-#include <unistd.h>
-
 #include <cstdlib>
 
 #include "frame/fwbase.h"
 #include "frame/host_objects.h"
-#include "utility/open_regular.h"
 #include "web_server_manager_impl/CApacheManager.h"
 #include "web_server_manager_impl/CNginxManager.h"
 #include "web_server_manager_impl/COtherManager.h"
@@ -22,14 +19,6 @@ namespace {
 
 const char kWebscanPath[] = "./config/webscan/webscan.xml";
 const char kOtherInstallArg[] = "last";
-
-// The Apache main configuration file and the mark of the agent's include.
-const char kApachePathPlaceholder[] = "ApachePath";
-const char kDebianMainConf[] = "/etc/apache2/apache2.conf";
-const char kDebianMainName[] = "/apache2.conf";
-const char kMainName[] = "/conf/httpd.conf";
-const char kPluginInclude[] = "zelmor_apache_plugin.conf";
-const std::size_t kMaxConfigSize = 16 * 1024 * 1024;
 
 CApacheManager& apache() { return CApacheManager::instance(); }
 CNginxManager& nginx() { return CNginxManager::instance(); }
@@ -184,12 +173,7 @@ ec::EC IWebServerManager::is_apache_filter_install(ICommand*, bool& installed) {
   std::string dir;
   config->get_apache_path(dir);  // no discovery: what is stored, placeholder included
   config->release();
-  if (dir.empty() || dir == kApachePathPlaceholder) return code;
-  const std::string main_conf =
-      dir + (::access(kDebianMainConf, R_OK) == 0 ? kDebianMainName : kMainName);
-  std::string content;
-  if (utility::read_regular(main_conf, kMaxConfigSize, content))
-    installed = content.find(kPluginInclude) != std::string::npos;
+  installed = CApacheManager::plugin_included(dir);
   return code;
 }
 
